@@ -1,0 +1,1 @@
+#include "ContainerImplementations/Substitution.h"

@@ -1,0 +1,1 @@
+// XML node and element interfaces over the engine.
