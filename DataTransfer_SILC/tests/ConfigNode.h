@@ -1,0 +1,82 @@
+// A small configuration tree for tests: nodes with a type, a value and children, answering only the
+// KIXMLNode1 operations that reading a configuration uses. Every other operation answers null, false or 0.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Kestrova.h"
+
+namespace Kestrova::fixtures {
+
+class ConfigNode final : public KIXMLNode1 {
+ public:
+  static constexpr std::int32_t kElement = 1;
+  static constexpr std::int32_t kComment = 2;
+  static constexpr std::int32_t kText = 4;
+
+  ConfigNode(std::int32_t type, std::string value) : type_(type), value_(std::move(value)) {}
+
+  // Appends a child and returns it, for building trees in place.
+  ConfigNode& Add(std::int32_t type, std::string value) {
+    children_.push_back(std::make_unique<ConfigNode>(type, std::move(value)));
+    return *children_.back();
+  }
+  // An element named `name` holding one text child `text`.
+  ConfigNode& Setting(const std::string& name, const std::string& text) {
+    ConfigNode& element = Add(kElement, name);
+    element.Add(kText, text);
+    return element;
+  }
+
+  int elementQueries = 0;  // how often the node was asked for KIXMLElement1
+
+  KIObjectBase* QueryInterface(const KUID& id) override {
+    if (id == KIXMLElement1::kId) ++elementQueries;
+    return id == KIXMLNode1::kId ? this : nullptr;
+  }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "config"; }
+
+  const char* Value() override { return value_.c_str(); }
+  std::int32_t Type() override { return type_; }
+  KIXMLNode1* FirstChild() override { return children_.empty() ? nullptr : children_.front().get(); }
+  KIXMLNode1* FirstChild(const char* value) override {
+    for (auto& child : children_) {
+      if (child->value_ == value) return child.get();
+    }
+    return nullptr;
+  }
+  bool NoChildren() override { return children_.empty(); }
+
+  void SetValue(const char*) override {}
+  void Clear() override {}
+  KIXMLNode1* Parent() override { return nullptr; }
+  KIXMLNode1* LastChild(const char*) override { return nullptr; }
+  KIXMLNode1* LastChild() override { return nullptr; }
+  KIXMLNode1* IterateChildren(const char*, KIXMLNode1*) override { return nullptr; }
+  KIXMLNode1* IterateChildren(KIXMLNode1*) override { return nullptr; }
+  KIXMLNode1* InsertEndChild(KIXMLNode1*) override { return nullptr; }
+  KIXMLNode1* LinkEndChild(KIXMLNode1*) override { return nullptr; }
+  KIXMLNode1* InsertBeforeChild(KIXMLNode1*, KIXMLNode1*) override { return nullptr; }
+  KIXMLNode1* InsertAfterChild(KIXMLNode1*, KIXMLNode1*) override { return nullptr; }
+  KIXMLNode1* ReplaceChild(KIXMLNode1*, KIXMLNode1*) override { return nullptr; }
+  bool RemoveChild(KIXMLNode1*) override { return false; }
+  KIXMLNode1* PreviousSibling(const char*) override { return nullptr; }
+  KIXMLNode1* PreviousSibling() override { return nullptr; }
+  KIXMLNode1* NextSibling(const char*) override { return nullptr; }
+  KIXMLNode1* NextSibling() override { return nullptr; }
+  KIXMLElement1* NextSiblingElement(const char*) override { return nullptr; }
+  KIXMLElement1* NextSiblingElement() override { return nullptr; }
+  KIXMLElement1* FirstChildElement(const char*) override { return nullptr; }
+  KIXMLElement1* FirstChildElement() override { return nullptr; }
+  KIXMLNode1* Clone() override { return nullptr; }
+
+ private:
+  std::int32_t type_;
+  std::string value_;
+  std::vector<std::unique_ptr<ConfigNode>> children_;
+};
+
+}  // namespace Kestrova::fixtures
