@@ -1,43 +1,38 @@
-// A small configuration tree for tests: nodes with a type, a value and children, answering only the
-// KIXMLNode1 operations that reading a configuration uses. Every other operation answers null, false or 0.
+// A small read-only node tree for a host's configuration: nodes with a type, a value and children, answering
+// the KIXMLNode1 operations that reading a configuration uses (FirstChild, Type, Value, NoChildren). The
+// operations that change or walk a tree otherwise answer null or false and change nothing.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/Kestrova.h"
+#include "common/InterfaceTable.h"
 
-namespace Kestrova::fixtures {
+namespace Kestrova {
 
-class ConfigNode final : public KIXMLNode1 {
+class ConfigurationNode final : public ImplementsInterfaces<ConfigurationNode, KIXMLNode1> {
  public:
+  static constexpr InterfaceTable<ConfigurationNode, 1> kInterfaces{
+      " ## NAME ## [.\\common]", {{{KIXMLNode1::kId, &CastTo<ConfigurationNode, KIXMLNode1>}}}};
+
   static constexpr std::int32_t kElement = 1;
   static constexpr std::int32_t kComment = 2;
   static constexpr std::int32_t kText = 4;
 
-  ConfigNode(std::int32_t type, std::string value) : type_(type), value_(std::move(value)) {}
+  ConfigurationNode(std::int32_t type, std::string value) : type_(type), value_(std::move(value)) {}
 
   // Appends a child and returns it, for building trees in place.
-  ConfigNode& Add(std::int32_t type, std::string value) {
-    children_.push_back(std::make_unique<ConfigNode>(type, std::move(value)));
+  ConfigurationNode& Add(std::int32_t type, std::string value) {
+    children_.push_back(std::make_unique<ConfigurationNode>(type, std::move(value)));
     return *children_.back();
   }
   // An element named `name` holding one text child `text`.
-  ConfigNode& Setting(const std::string& name, const std::string& text) {
-    ConfigNode& element = Add(kElement, name);
+  ConfigurationNode& Setting(const std::string& name, const std::string& text) {
+    ConfigurationNode& element = Add(kElement, name);
     element.Add(kText, text);
     return element;
   }
-
-  int elementQueries = 0;  // how often the node was asked for KIXMLElement1
-
-  KIObjectBase* QueryInterface(const KUID& id) override {
-    if (id == KIXMLElement1::kId) ++elementQueries;
-    return id == KIXMLNode1::kId ? this : nullptr;
-  }
-  void ListInterfaces(KIKUIDList1*) override {}
-  const char* GetName() override { return "config"; }
 
   const char* Value() override { return value_.c_str(); }
   std::int32_t Type() override { return type_; }
@@ -76,7 +71,7 @@ class ConfigNode final : public KIXMLNode1 {
  private:
   std::int32_t type_;
   std::string value_;
-  std::vector<std::unique_ptr<ConfigNode>> children_;
+  std::vector<std::unique_ptr<ConfigurationNode>> children_;
 };
 
-}  // namespace Kestrova::fixtures
+}  // namespace Kestrova
