@@ -7,6 +7,7 @@
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/core/Bytes.h"
 
 namespace silc::client {
@@ -60,6 +61,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string server;           // host name or address of the server, with an optional ":port"
   std::string channelName;      // the channel to join; the default name is made at the bring-up
   std::string ownClientId;      // text form of the own client ID
+  std::string keyDirectory;     // the host's key directory, taken at the bring-up
+  ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
 
  private:
