@@ -34,37 +34,37 @@ std::int32_t ScanAttribute(const char* text, const char* format, Number* out) {
 
 }  // namespace
 
-const char* XmlFaces::Attribute(const char* name) { return name ? Element().Attribute(name) : nullptr; }
+const char* XmlElementObject::Attribute(const char* name) { return name ? Element().Attribute(name) : nullptr; }
 
-const char* XmlFaces::Attribute(const char* name, double* value) {
+const char* XmlElementObject::Attribute(const char* name, double* value) {
   const char* text = Attribute(name);
   if (value) *value = text ? std::atof(text) : 0.0;
   return text;
 }
 
-const char* XmlFaces::Attribute(const char* name, std::int32_t* value) {
+const char* XmlElementObject::Attribute(const char* name, std::int32_t* value) {
   const char* text = Attribute(name);
   if (value) *value = text ? std::atoi(text) : 0;
   return text;
 }
 
-std::int32_t XmlFaces::QueryIntAttribute(const char* name, std::int32_t* value) {
+std::int32_t XmlElementObject::QueryIntAttribute(const char* name, std::int32_t* value) {
   return ScanAttribute(Attribute(name), "%d", value);
 }
 
-std::int32_t XmlFaces::QueryDoubleAttribute(const char* name, double* value) {
+std::int32_t XmlElementObject::QueryDoubleAttribute(const char* name, double* value) {
   return ScanAttribute(Attribute(name), "%lf", value);
 }
 
-void XmlFaces::SetAttribute(const char* name, std::int32_t value) { SetAttribute(name, NumberText(value).c_str()); }
+void XmlElementObject::SetAttribute(const char* name, std::int32_t value) { SetAttribute(name, NumberText(value).c_str()); }
 
-void XmlFaces::SetAttribute(const char* name, const char* value) {
+void XmlElementObject::SetAttribute(const char* name, const char* value) {
   if (name && value) Element().SetAttribute(name, value);
 }
 
-void XmlFaces::SetDoubleAttribute(const char* name, double value) { SetAttribute(name, NumberText(value).c_str()); }
+void XmlElementObject::SetDoubleAttribute(const char* name, double value) { SetAttribute(name, NumberText(value).c_str()); }
 
-void XmlFaces::RemoveAttribute(const char* name) {
+void XmlElementObject::RemoveAttribute(const char* name) {
   if (name) Element().RemoveAttribute(name);
 }
 

@@ -25,58 +25,59 @@ KIXMLNode1* FaceOfCopy(TiXmlNode* copy) {
 
 }  // namespace
 
-const char* XmlFaces::Value() { return node_.Value(); }
+const char* XmlNodeObject::Value() { return node_.Value(); }
 
-void XmlFaces::SetValue(const char* value) {
+void XmlNodeObject::SetValue(const char* value) {
   if (value) node_.SetValue(value);
 }
 
-void XmlFaces::Clear() { ClearChildren(node_); }
+void XmlNodeObject::Clear() { ClearChildren(node_); }
 
-KIXMLNode1* XmlFaces::Parent() { return NodeFace(node_.Parent()); }
+KIXMLNode1* XmlNodeObject::Parent() { return NodeFace(node_.Parent()); }
 
-KIXMLNode1* XmlFaces::FirstChild(const char* value) { return value ? NodeFace(node_.FirstChild(value)) : nullptr; }
+KIXMLNode1* XmlNodeObject::FirstChild(const char* value) { return value ? NodeFace(node_.FirstChild(value)) : nullptr; }
 
-KIXMLNode1* XmlFaces::FirstChild() { return NodeFace(node_.FirstChild()); }
+KIXMLNode1* XmlNodeObject::FirstChild() { return NodeFace(node_.FirstChild()); }
 
-KIXMLNode1* XmlFaces::LastChild(const char* value) { return value ? NodeFace(node_.LastChild(value)) : nullptr; }
+KIXMLNode1* XmlNodeObject::LastChild(const char* value) { return value ? NodeFace(node_.LastChild(value)) : nullptr; }
 
-KIXMLNode1* XmlFaces::LastChild() { return NodeFace(node_.LastChild()); }
+KIXMLNode1* XmlNodeObject::LastChild() { return NodeFace(node_.LastChild()); }
 
-KIXMLNode1* XmlFaces::IterateChildren(const char* value, KIXMLNode1* previous) {
+KIXMLNode1* XmlNodeObject::IterateChildren(const char* value, KIXMLNode1* previous) {
   return value ? NodeFace(node_.IterateChildren(value, EngineNode(previous))) : nullptr;
 }
 
-KIXMLNode1* XmlFaces::IterateChildren(KIXMLNode1* previous) {
+KIXMLNode1* XmlNodeObject::IterateChildren(KIXMLNode1* previous) {
   return NodeFace(node_.IterateChildren(EngineNode(previous)));
 }
 
-KIXMLNode1* XmlFaces::InsertEndChild(KIXMLNode1* addThis) {
+KIXMLNode1* XmlNodeObject::InsertEndChild(KIXMLNode1* addThis) {
   return addThis ? FaceOfCopy(node_.InsertEndChild(*EngineNode(addThis))) : nullptr;
 }
 
-// Adopts a free-standing node. A node that still has a parent, or that is this node or one of its ancestors, is
-// refused (null) and stays where it is. The engine deletes a document given to it here, so its faces go first.
-KIXMLNode1* XmlFaces::LinkEndChild(KIXMLNode1* addThis) {
+// Adopts a free-standing node. A node that still has a parent, this node or one of its ancestors, and a
+// document (which stands in no tree) are refused: the result is null, and the node stays with its owner.
+KIXMLNode1* XmlNodeObject::LinkEndChild(KIXMLNode1* addThis) {
   TiXmlNode* node = EngineNode(addThis);
-  if (!node || node->Parent() || IsSelfOrAncestor(node, &node_)) return nullptr;
-  if (node->Type() == TiXmlNode::TINYXML_DOCUMENT) ReleaseFaces(node);
+  if (!node || node->Parent() || node->Type() == TiXmlNode::TINYXML_DOCUMENT || IsSelfOrAncestor(node, &node_)) {
+    return nullptr;
+  }
   return NodeFace(node_.LinkEndChild(node));
 }
 
-KIXMLNode1* XmlFaces::InsertBeforeChild(KIXMLNode1* beforeThis, KIXMLNode1* addThis) {
+KIXMLNode1* XmlNodeObject::InsertBeforeChild(KIXMLNode1* beforeThis, KIXMLNode1* addThis) {
   TiXmlNode* before = EngineNode(beforeThis);
   if (!before || !addThis || before->Parent() != &node_) return nullptr;
   return FaceOfCopy(node_.InsertBeforeChild(before, *EngineNode(addThis)));
 }
 
-KIXMLNode1* XmlFaces::InsertAfterChild(KIXMLNode1* afterThis, KIXMLNode1* addThis) {
+KIXMLNode1* XmlNodeObject::InsertAfterChild(KIXMLNode1* afterThis, KIXMLNode1* addThis) {
   TiXmlNode* after = EngineNode(afterThis);
   if (!after || !addThis || after->Parent() != &node_) return nullptr;
   return FaceOfCopy(node_.InsertAfterChild(after, *EngineNode(addThis)));
 }
 
-KIXMLNode1* XmlFaces::ReplaceChild(KIXMLNode1* replaceThis, KIXMLNode1* withThis) {
+KIXMLNode1* XmlNodeObject::ReplaceChild(KIXMLNode1* replaceThis, KIXMLNode1* withThis) {
   TiXmlNode* old = EngineNode(replaceThis);
   TiXmlNode* with = EngineNode(withThis);
   if (!old || !with || old->Parent() != &node_) return nullptr;
@@ -85,39 +86,39 @@ KIXMLNode1* XmlFaces::ReplaceChild(KIXMLNode1* replaceThis, KIXMLNode1* withThis
   return FaceOfCopy(node_.ReplaceChild(old, *with));
 }
 
-bool XmlFaces::RemoveChild(KIXMLNode1* removeThis) {
+bool XmlNodeObject::RemoveChild(KIXMLNode1* removeThis) {
   TiXmlNode* child = EngineNode(removeThis);
   if (!child || child->Parent() != &node_) return false;
   ReleaseFaces(child);
   return node_.RemoveChild(child);
 }
 
-KIXMLNode1* XmlFaces::PreviousSibling(const char* value) {
+KIXMLNode1* XmlNodeObject::PreviousSibling(const char* value) {
   return value ? NodeFace(node_.PreviousSibling(value)) : nullptr;
 }
 
-KIXMLNode1* XmlFaces::PreviousSibling() { return NodeFace(node_.PreviousSibling()); }
+KIXMLNode1* XmlNodeObject::PreviousSibling() { return NodeFace(node_.PreviousSibling()); }
 
-KIXMLNode1* XmlFaces::NextSibling(const char* value) { return value ? NodeFace(node_.NextSibling(value)) : nullptr; }
+KIXMLNode1* XmlNodeObject::NextSibling(const char* value) { return value ? NodeFace(node_.NextSibling(value)) : nullptr; }
 
-KIXMLNode1* XmlFaces::NextSibling() { return NodeFace(node_.NextSibling()); }
+KIXMLNode1* XmlNodeObject::NextSibling() { return NodeFace(node_.NextSibling()); }
 
-KIXMLElement1* XmlFaces::NextSiblingElement(const char* value) {
+KIXMLElement1* XmlNodeObject::NextSiblingElement(const char* value) {
   return value ? ElementFace(node_.NextSiblingElement(value)) : nullptr;
 }
 
-KIXMLElement1* XmlFaces::NextSiblingElement() { return ElementFace(node_.NextSiblingElement()); }
+KIXMLElement1* XmlNodeObject::NextSiblingElement() { return ElementFace(node_.NextSiblingElement()); }
 
-KIXMLElement1* XmlFaces::FirstChildElement(const char* value) {
+KIXMLElement1* XmlNodeObject::FirstChildElement(const char* value) {
   return value ? ElementFace(node_.FirstChildElement(value)) : nullptr;
 }
 
-KIXMLElement1* XmlFaces::FirstChildElement() { return ElementFace(node_.FirstChildElement()); }
+KIXMLElement1* XmlNodeObject::FirstChildElement() { return ElementFace(node_.FirstChildElement()); }
 
-std::int32_t XmlFaces::Type() { return node_.Type(); }
+std::int32_t XmlNodeObject::Type() { return node_.Type(); }
 
-bool XmlFaces::NoChildren() { return node_.NoChildren(); }
+bool XmlNodeObject::NoChildren() { return node_.NoChildren(); }
 
-KIXMLNode1* XmlFaces::Clone() { return FaceOfCopy(node_.Clone()); }
+KIXMLNode1* XmlNodeObject::Clone() { return FaceOfCopy(node_.Clone()); }
 
 }  // namespace Kestrova

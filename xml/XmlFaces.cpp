@@ -1,4 +1,4 @@
-// Identity of node objects, the conversions between nodes and faces, and the lifetime of faces.
+// The conversions between nodes and faces, and the lifetime of node objects.
 #include "xml/XmlFaces.h"
 
 #include "xml/XmlNode.h"
@@ -8,77 +8,53 @@ namespace Kestrova {
 
 namespace {
 
-XmlFaces* FacesOf(const TiXmlNode& node) {
-  auto* faces = static_cast<XmlFaces*>(const_cast<void*>(node.GetUserData()));
-  return faces && &faces->Node() == &node ? faces : nullptr;
+bool IsElement(const TiXmlNode& node) { return node.Type() == TiXmlNode::TINYXML_ELEMENT; }
+
+// The node object attached to `node`, or null. A pointer that an engine copy took over from its source is not
+// the copy's own and is ignored.
+XmlNodeObject* ObjectOf(const TiXmlNode& node) {
+  auto* object = static_cast<XmlNodeObject*>(const_cast<void*>(node.GetUserData()));
+  return object && &object->Node() == &node ? object : nullptr;
 }
 
-struct FaceEntry {
-  KUID id;
-  KIObjectBase* (*cast)(XmlFaces*);
-};
-
-constexpr FaceEntry kNodeTable[] = {
-    {KIXMLNode1::kId, [](XmlFaces* f) -> KIObjectBase* { return static_cast<KIXMLNode1*>(f); }},
-};
-constexpr FaceEntry kElementTable[] = {
-    {KIXMLElement1::kId, [](XmlFaces* f) -> KIObjectBase* { return static_cast<KIXMLElement1*>(f); }},
-};
-
-bool IsElement(const XmlFaces& faces) { return faces.Node().Type() == TiXmlNode::TINYXML_ELEMENT; }
-
-template <std::size_t N>
-KIObjectBase* Find(const FaceEntry (&table)[N], XmlFaces* faces, const KUID& id) {
-  for (const FaceEntry& entry : table) {
-    if (entry.id == id) return entry.cast(faces);
+XmlNodeObject* Attach(TiXmlNode& node) {
+  XmlNodeObject* object = ObjectOf(node);
+  if (object) return object;
+  if (IsElement(node)) {
+    object = new XmlElementObject(static_cast<TiXmlElement&>(node));
+  } else {
+    object = new XmlPlainObject(node);
   }
-  return nullptr;
+  node.SetUserData(object);
+  return object;
 }
 
-template <std::size_t N>
-void List(const FaceEntry (&table)[N], KIKUIDList1* list) {
-  for (const FaceEntry& entry : table) list->Add(&entry.id);
+void Destroy(XmlNodeObject* object) {
+  if (object && IsElement(object->Node())) {
+    delete static_cast<XmlElementObject*>(object);
+  } else {
+    delete static_cast<XmlPlainObject*>(object);
+  }
 }
 
 }  // namespace
 
-KIObjectBase* XmlFaces::QueryInterface(const KUID& id) {
-  KIObjectBase* face = IsElement(*this) ? Find(kElementTable, this, id) : nullptr;
-  return face ? face : Find(kNodeTable, this, id);
-}
-
-void XmlFaces::ListInterfaces(KIKUIDList1* list) {
-  if (!list) return;
-  if (IsElement(*this)) List(kElementTable, list);
-  List(kNodeTable, list);
-}
-
-const char* XmlFaces::GetName() { return " ## NAME ## [.\\tinyxml]"; }
-
-KIXMLNode1* NodeFace(TiXmlNode* node) {
-  if (!node) return nullptr;
-  XmlFaces* faces = FacesOf(*node);
-  if (!faces) {
-    faces = new XmlFaces(*node);
-    node->SetUserData(faces);
-  }
-  return faces;
-}
+KIXMLNode1* NodeFace(TiXmlNode* node) { return node ? Attach(*node) : nullptr; }
 
 KIXMLElement1* ElementFace(TiXmlElement* element) {
-  return element ? static_cast<XmlFaces*>(NodeFace(element)) : nullptr;
+  return element ? static_cast<XmlElementObject*>(Attach(*element)) : nullptr;
 }
 
-TiXmlNode* EngineNode(KIXMLNode1* face) { return face ? &static_cast<XmlFaces*>(face)->Node() : nullptr; }
+TiXmlNode* EngineNode(KIXMLNode1* face) { return face ? &static_cast<XmlNodeObject*>(face)->Node() : nullptr; }
 
 TiXmlElement* EngineElement(KIXMLElement1* face) {
-  return face ? &static_cast<XmlFaces*>(face)->Element() : nullptr;
+  return face ? &static_cast<XmlElementObject*>(face)->Element() : nullptr;
 }
 
 void ReleaseFaces(TiXmlNode* root) {
   if (!root) return;
   ForEachInSubtree(root, [](TiXmlNode& node) {
-    delete FacesOf(node);
+    Destroy(ObjectOf(node));
     node.SetUserData(nullptr);
   });
 }

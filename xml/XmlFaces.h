@@ -1,26 +1,23 @@
-// The face object of one engine node: its KIXMLNode1 and, for an element, its KIXMLElement1.
+// The objects that carry the faces of engine nodes: one per node, made on first request and reached through the
+// node's user-data pointer. Every node object has a KIXMLNode1; an element's also has a KIXMLElement1, and its
+// table is searched before the node table.
 #pragma once
 
 #include <tinyxml.h>
 
-#include "common/Kestrova.h"
+#include "common/InterfaceTable.h"
 
 namespace Kestrova {
 
-class XmlFaces final : public KIXMLNode1, public KIXMLElement1 {
+class XmlNodeObject : public ImplementsInterfaces<XmlNodeObject, KIXMLNode1> {
  public:
-  explicit XmlFaces(TiXmlNode& node) : node_(node) {}
-  XmlFaces(const XmlFaces&) = delete;
-  XmlFaces& operator=(const XmlFaces&) = delete;
-  ~XmlFaces() = default;
+  static constexpr InterfaceTable<XmlNodeObject, 1> kInterfaces{
+      " ## NAME ## [.\\tinyxml]", {{{KIXMLNode1::kId, &CastTo<XmlNodeObject, KIXMLNode1>}}}};
+
+  XmlNodeObject(const XmlNodeObject&) = delete;
+  XmlNodeObject& operator=(const XmlNodeObject&) = delete;
 
   TiXmlNode& Node() const { return node_; }
-  // Only elements hand out their KIXMLElement1, so behind that face the node is an element.
-  TiXmlElement& Element() const { return static_cast<TiXmlElement&>(node_); }
-
-  KIObjectBase* QueryInterface(const KUID& id) override;
-  void ListInterfaces(KIKUIDList1* list) override;
-  const char* GetName() override;
 
   const char* Value() override;
   void SetValue(const char* value) override;
@@ -50,6 +47,36 @@ class XmlFaces final : public KIXMLNode1, public KIXMLElement1 {
   bool NoChildren() override;
   KIXMLNode1* Clone() override;
 
+ protected:
+  explicit XmlNodeObject(TiXmlNode& node) : node_(node) {}
+  ~XmlNodeObject() = default;
+
+ private:
+  TiXmlNode& node_;
+};
+
+// The node object of every node that is not an element.
+class XmlPlainObject final : public XmlNodeObject {
+ public:
+  explicit XmlPlainObject(TiXmlNode& node) : XmlNodeObject(node) {}
+};
+
+class XmlElementObject final : public XmlNodeObject, public KIXMLElement1 {
+ public:
+  static constexpr InterfaceTable<XmlElementObject, 1, XmlNodeObject> kInterfaces{
+      XmlNodeObject::kInterfaces.name, {{{KIXMLElement1::kId, &CastTo<XmlElementObject, KIXMLElement1>}}}};
+
+  explicit XmlElementObject(TiXmlElement& element) : XmlNodeObject(element) {}
+
+  TiXmlElement& Element() const { return static_cast<TiXmlElement&>(Node()); }
+
+  // Both faces answer with the element's tables.
+  KIObjectBase* QueryInterface(const KUID& id) override { return FindInterface(this, id); }
+  void ListInterfaces(KIKUIDList1* list) override {
+    if (list) AddInterfaces<XmlElementObject>(list);
+  }
+  const char* GetName() override { return kInterfaces.name; }
+
   const char* Attribute(const char* name, double* value) override;
   const char* Attribute(const char* name, std::int32_t* value) override;
   const char* Attribute(const char* name) override;
@@ -59,9 +86,6 @@ class XmlFaces final : public KIXMLNode1, public KIXMLElement1 {
   void SetAttribute(const char* name, const char* value) override;
   void SetDoubleAttribute(const char* name, double value) override;
   void RemoveAttribute(const char* name) override;
-
- private:
-  TiXmlNode& node_;
 };
 
 // Clears the user-data pointers that an engine copy took over from its source.

@@ -2,8 +2,8 @@
 
 namespace Kestrova {
 
-TiXmlNode* NextInSubtree(const TiXmlNode* root, TiXmlNode* node) {
-  if (node->FirstChild()) return node->FirstChild();
+TiXmlNode* NextInSubtree(const TiXmlNode* root, TiXmlNode* node, bool intoChildren) {
+  if (intoChildren && node->FirstChild()) return node->FirstChild();
   for (; node != root; node = node->Parent()) {
     if (node->NextSibling()) return node->NextSibling();
   }

@@ -5,8 +5,9 @@
 
 namespace Kestrova {
 
-// The node after `node` in document order, staying inside the subtree of `root`; null at the end.
-TiXmlNode* NextInSubtree(const TiXmlNode* root, TiXmlNode* node);
+// The node after `node` in document order, staying inside the subtree of `root`; null at the end. Without
+// `intoChildren` the walk passes over the children of `node`.
+TiXmlNode* NextInSubtree(const TiXmlNode* root, TiXmlNode* node, bool intoChildren = true);
 
 // Calls visit(node) on `root` and every node below it, in document order. `visit` must not change the links of
 // the tree.

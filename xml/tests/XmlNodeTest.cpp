@@ -130,13 +130,13 @@ TEST(XmlNode, LinkEndChildAdoptsOnlyFreeStandingNodes) {
   EXPECT_EQ(WriteXml(*doc), "<r><a><b /></a><loose /></r>");
 }
 
-TEST(XmlNode, LinkingADocumentDeletesIt) {
+TEST(XmlNode, LinkingADocumentIsRefused) {
   auto doc = Parse("<r/>");
-  TiXmlDocument* other = new TiXmlDocument;
-  other->LinkEndChild(new TiXmlElement("inner"));
+  auto other = Parse("<inner/>");
   NodeFace(other->RootElement());
-  EXPECT_EQ(Root(*doc)->LinkEndChild(NodeFace(other)), nullptr);
+  EXPECT_EQ(Root(*doc)->LinkEndChild(NodeFace(other.get())), nullptr);
   EXPECT_TRUE(Root(*doc)->NoChildren());
+  EXPECT_EQ(WriteXml(*other), "<inner />");
 }
 
 TEST(XmlNode, InsertBeforeAndAfterPlaceACopyBesideAChild) {
