@@ -3,28 +3,19 @@
 
 #include <vector>
 
+#include "common/KUIDList.h"
 #include "xml/XmlNode.h"
 
 namespace Kestrova {
 namespace {
 
-class RecordingKUIDList final : public KIKUIDList1 {
- public:
-  std::vector<KUID> added;
-
-  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
-  void ListInterfaces(KIKUIDList1*) override {}
-  const char* GetName() override { return "list"; }
-  void Reset() override {}
-  const KUID* GetCurrent() override { return nullptr; }
-  bool MoveNext() override { return false; }
-  bool IsAtEnd() override { return true; }
-  std::uint32_t GetCount() override { return static_cast<std::uint32_t>(added.size()); }
-  const KUID* GetNext() override { return nullptr; }
-  bool IsEmpty() override { return added.empty(); }
-  void Add(const KUID* id) override { added.push_back(*id); }
-  void Clear() override { added.clear(); }
-};
+// What ListInterfaces adds to `list`, after what the list already held.
+std::vector<KUID> Listed(KIObjectBase* object, KUIDList& list) {
+  object->ListInterfaces(&list);
+  std::vector<KUID> ids;
+  for (list.Reset(); !list.IsAtEnd(); list.MoveNext()) ids.push_back(*list.GetCurrent());
+  return ids;
+}
 
 TEST(XmlIdentity, ElementAnswersBothInterfacesThroughEitherFace) {
   auto element = MakeXml<TiXmlElement>("chunk");
@@ -45,18 +36,17 @@ TEST(XmlIdentity, NonElementsAnswerOnlyTheNodeInterface) {
     KIXMLNode1* node = NodeFace(engine);
     EXPECT_EQ(node->QueryInterface(KIXMLNode1::kId), static_cast<KIObjectBase*>(node));
     EXPECT_EQ(node->QueryInterface(KIXMLElement1::kId), nullptr);
-    RecordingKUIDList list;
-    node->ListInterfaces(&list);
-    EXPECT_EQ(list.added, std::vector<KUID>{KIXMLNode1::kId});
+    KUIDList list;
+    EXPECT_EQ(Listed(node, list), std::vector<KUID>{KIXMLNode1::kId});
   }
 }
 
 TEST(XmlIdentity, ElementListsElementBeforeNodeWithoutClearingTheList) {
   auto element = MakeXml<TiXmlElement>("e");
-  RecordingKUIDList list;
-  list.added.push_back(KIDataTransfer1::kId);
-  ElementFace(element.get())->ListInterfaces(&list);
-  EXPECT_EQ(list.added, (std::vector<KUID>{KIDataTransfer1::kId, KIXMLElement1::kId, KIXMLNode1::kId}));
+  KUIDList list;
+  list.Add(&KIDataTransfer1::kId);
+  EXPECT_EQ(Listed(ElementFace(element.get()), list),
+            (std::vector<KUID>{KIDataTransfer1::kId, KIXMLElement1::kId, KIXMLNode1::kId}));
 }
 
 TEST(XmlIdentity, IdentifierDifferingInOneByteOfData4IsNotFound) {
