@@ -7,26 +7,16 @@
 #include "silc/core/Bytes.h"
 #include "silc/core/KeyMaterial.h"
 #include "silc/ske/Status.h"
+#include "silc/wire/PacketTypes.h"
 
 namespace silc::ske {
 
-// The packet types these machines send and receive.
-enum class PacketType : std::uint8_t {
-  Success = 2,
-  Failure = 3,
-  KeyExchange = 13,
-  KeyExchange1 = 14,
-  KeyExchange2 = 15,
-  ConnectionAuthRequest = 16,
-  ConnectionAuth = 17,
-  Rekey = 22,
-  RekeyDone = 23,
-};
+using wire::PacketType;
 
 struct Packet {
   PacketType type;
   Bytes payload;
-  bool longPad = false;  // pad to 113..128 bytes (passphrase authentication), also in CTR mode
+  bool longPad = false;  // send with wire::PacketFlag::LongPad (passphrase authentication)
 };
 
 // One thing for the driver to do. Effects come in the order they must happen: a packet listed before a key

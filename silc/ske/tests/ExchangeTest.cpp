@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Pump.h"
-#include "TestKeys.h"
+#include "TestSupport.h"
 #include "silc/ske/Initiator.h"
 #include "silc/ske/KeyDerivation.h"
 #include "silc/ske/Responder.h"

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "silc/ske/DhGroup.h"
 #include "silc/ske/KeyDerivation.h"
 
 namespace silc::ske {
 namespace {
 
-Bytes Cat(std::initializer_list<ByteView> parts) {
-  Bytes out;
-  for (ByteView p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using test::Cat;
 
 Bytes Labeled(std::uint8_t label, ByteView d) { return Cat({Bytes{label}, d}); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "silc/ske/Algorithms.h"
 #include "silc/ske/KePayload.h"
 #include "silc/ske/StartPayload.h"
@@ -9,11 +10,7 @@
 namespace silc::ske {
 namespace {
 
-Bytes Cat(std::initializer_list<ByteView> parts) {
-  Bytes out;
-  for (ByteView p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using test::Cat;
 
 Bytes L16(std::string_view s) {
   Bytes out = {static_cast<std::uint8_t>(s.size() >> 8), static_cast<std::uint8_t>(s.size())};

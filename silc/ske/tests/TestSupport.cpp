@@ -1,4 +1,4 @@
-#include "TestKeys.h"
+#include "TestSupport.h"
 
 namespace silc::ske::test {
 
