@@ -51,6 +51,13 @@ void OnSay(Client*, Connection*, MessageType, std::string_view text) {
   WriteLine(stdout, {"MyBot: ", text.substr(0, kSayLimit)});
 }
 
+void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
+                      ByteView message) {
+  if (SilcDataTransfer* transfer = TransferOf(conn)) {
+    transfer->HandleChannelMessage(sender != nullptr ? sender->nickname : "", flags, message);
+  }
+}
+
 void OnNotify(Client*, Connection*, const Notification& notification) {
   switch (notification.type) {
     case kNotifyNone:

@@ -12,6 +12,10 @@ using silc::ByteView;
 // "MyBot: " and the library's message, cut after 199 characters, on standard output.
 void OnSay(Client* client, Connection* conn, MessageType type, std::string_view text);
 
+// Hands the message to the transfer object: chat lines are echoed, chunks delivered.
+void OnChannelMessage(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
+                      std::uint16_t flags, ByteView message);
+
 // Notices ("--- "), joins ("Join: " and the nickname) and the message of the day on standard output.
 void OnNotify(Client* client, Connection* conn, const Notification& notification);
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
@@ -65,6 +66,17 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
 
+  static constexpr std::uint16_t kSignedFlag = 0x0020;
+  static constexpr std::uint16_t kDataFlag = 0x0080;
+
+  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
+  // is a chunk for the subscribers, any other is echoed as "<nick> text".
+  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
+  void HandleDataMessage(silc::ByteView message);
+  // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
+  // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
+  void DeliverChunkText(std::string_view text);
+
  private:
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
@@ -72,6 +84,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool StartClient();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  void DeliverTo(const KUID& id, KIXMLNode1* chunk);
+  bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };
 
 }  // namespace Kestrova
