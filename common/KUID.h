@@ -16,35 +16,54 @@ struct KUID {
   // beside the interfaces. A malformed literal fails to compile.
   static consteval KUID FromText(const char (&text)[39]) {
     KUID id{};
-    int pos = 1;
-    auto hex = [&](int digits) consteval {
-      std::uint32_t v = 0;
-      for (int i = 0; i < digits; ++i, ++pos) v = v << 4 | HexDigit(text[pos]);
-      return v;
-    };
-    if (text[0] != '{' || text[37] != '}') throw "KUID literal must be braced";
-    id.data1 = hex(8);
-    Dash(text[pos++]);
-    id.data2 = static_cast<std::uint16_t>(hex(4));
-    Dash(text[pos++]);
-    id.data3 = static_cast<std::uint16_t>(hex(4));
-    Dash(text[pos++]);
-    id.data4[0] = static_cast<std::uint8_t>(hex(2));
-    id.data4[1] = static_cast<std::uint8_t>(hex(2));
-    Dash(text[pos++]);
-    for (int i = 2; i < 8; ++i) id.data4[i] = static_cast<std::uint8_t>(hex(2));
+    if (!FromBracedText(text, id)) throw "malformed KUID literal";
     return id;
   }
 
- private:
-  static consteval std::uint32_t HexDigit(char c) {
-    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-    throw "KUID literal has a non-hexadecimal digit";
+  // Reads exactly the braced form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (digits of either case, nothing
+  // after the closing brace) into `out`. On failure `out` is left as it was.
+  static constexpr bool FromBracedText(const char* text, KUID& out) {
+    constexpr int kLength = 38;
+    for (int i = 0; i < kLength; ++i) {
+      if (text[i] == '\0') return false;
+    }
+    if (text[kLength] != '\0' || text[0] != '{' || text[kLength - 1] != '}') return false;
+    if (text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-') return false;
+    std::uint32_t groups[3] = {};
+    std::uint8_t bytes[8] = {};
+    const bool ok = Hex(text + 1, 8, groups[0]) && Hex(text + 10, 4, groups[1]) && Hex(text + 15, 4, groups[2]) &&
+                    HexBytes(text + 20, 2, bytes) && HexBytes(text + 25, 6, bytes + 2);
+    if (!ok) return false;
+    out.data1 = groups[0];
+    out.data2 = static_cast<std::uint16_t>(groups[1]);
+    out.data3 = static_cast<std::uint16_t>(groups[2]);
+    for (int i = 0; i < 8; ++i) out.data4[i] = bytes[i];
+    return true;
   }
-  static consteval void Dash(char c) {
-    if (c != '-') throw "KUID literal has a misplaced hyphen";
+
+ private:
+  static constexpr int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  }
+  static constexpr bool Hex(const char* text, int digits, std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < digits; ++i) {
+      const int d = HexDigit(text[i]);
+      if (d < 0) return false;
+      value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+    return true;
+  }
+  static constexpr bool HexBytes(const char* text, int count, std::uint8_t* bytes) {
+    for (int i = 0; i < count; ++i) {
+      std::uint32_t v = 0;
+      if (!Hex(text + 2 * i, 2, v)) return false;
+      bytes[i] = static_cast<std::uint8_t>(v);
+    }
+    return true;
   }
 };
 
@@ -63,8 +82,8 @@ std::string ToText(const KUID& id);
 constexpr long KUID_OK = 0;
 constexpr long KUID_E_INVALID = static_cast<long>(0x800401F3L);  // CO_E_CLASSSTRING
 
-// Parses the braced text form (digits of either case) into `out`. Any other text, including a missing
-// brace, a wrong group length or trailing characters, yields KUID_E_INVALID and leaves `out` unusable.
+// Parses the braced text form (digits of either case) into `out`. Any other text, including a null text, a
+// missing brace, a wrong group length or trailing characters, yields KUID_E_INVALID and leaves `out` as it was.
 long ParseKUID(const char* text, KUID& out);
 
 }  // namespace Kestrova

@@ -1,0 +1,9 @@
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+
+#include "DataTransfer_SILC/Settings.h"
+
+namespace Kestrova {
+
+SilcDataTransfer::SilcDataTransfer() : server(Installation().defaultServer) {}
+
+}  // namespace Kestrova

@@ -1,0 +1,74 @@
+// The component's one transfer object: configured by the host, used by host objects to send and subscribe
+// to chunks, driven by the host's scheduler. It is also the application context of its SILC client.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "common/InterfaceTable.h"
+#include "common/Kestrova.h"
+#include "silc/core/Bytes.h"
+
+namespace silc::client {
+class Client;
+class Connection;
+struct ChannelEntry;
+}  // namespace silc::client
+
+namespace Kestrova {
+
+class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIAcceptConfiguration1,
+                                                           KIDataTransfer1, KIScheduledObject> {
+ public:
+  static constexpr InterfaceTable<SilcDataTransfer, 4> kInterfaces{
+      " ## NAME ## [.\\DataTransfer_SILC]",
+      {{{KIAcceptConfiguration1::kId, &CastTo<SilcDataTransfer, KIAcceptConfiguration1>},
+        {KIAcceptConfiguration1::kIdAlternate, &CastTo<SilcDataTransfer, KIAcceptConfiguration1>},
+        {KIDataTransfer1::kId, &CastTo<SilcDataTransfer, KIDataTransfer1>},
+        {KIScheduledObject::kId, &CastTo<SilcDataTransfer, KIScheduledObject>}}}};
+
+  // The server starts as the installation's default server.
+  SilcDataTransfer();
+  SilcDataTransfer(const SilcDataTransfer&) = delete;
+  SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
+
+  // KIAcceptConfiguration1: takes "server" and "channel" from the node's children of those names.
+  bool Configure(KIXMLNode1* configuration) override;
+
+  // KIDataTransfer1
+  void Send(KIXMLNode1* node) override;
+  void Subscribe(KIChunkReceiver* receiver, const KUID& id) override;
+
+  // KIScheduledObject
+  float RunStep() override;
+  float GetProgress() override;
+  bool IsRunning(std::uint64_t unused) override;
+  void Stop() override;
+  std::int32_t GetSchedulingHintA() override { return 1; }
+  std::int32_t GetSchedulingHintB() override { return 0; }
+  const char* GetDisplayName() override { return "DataTransfer::SILC"; }
+
+  // Session state, read and written by the session code and the client callbacks.
+  bool started = false;   // the bring-up is done; from then on the scheduling calls only run the client
+  bool ended = false;     // the server closed the connection or the connection protocol failed
+  bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
+  float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
+  silc::client::Client* client = nullptr;
+  silc::client::Connection* connection = nullptr;
+  silc::client::ChannelEntry* joinedChannel = nullptr;
+  silc::Bytes clientIdPayload;  // own client ID as an ID payload, made at the first connection
+  std::string server;           // host name or address of the server, with an optional ":port"
+  std::string channelName;      // the channel to join; the default name is made at the bring-up
+  std::string ownClientId;      // text form of the own client ID
+  std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+
+ private:
+  // Brings the session up once; false when that failed and the next RunStep should try again.
+  bool BringUp();
+  // Creates the client with its key pair and starts the connection to `server`.
+  bool StartClient();
+  // One pass of the client's scheduler, once the session is up and until it is stopped.
+  void RunSchedulerPass();
+};
+
+}  // namespace Kestrova

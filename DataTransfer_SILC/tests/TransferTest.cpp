@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "common/HostExports.h"
+#include "common/InterfaceTable.h"
+#include "common/KUIDList.h"
+
+namespace Kestrova {
+namespace {
+
+// The host side of these tests: GetFactoriesWithInterface offers `directoryProvider` when it is set.
+class Directory final : public ImplementsInterfaces<Directory, KIDirectoryProvider> {
+ public:
+  static constexpr InterfaceTable<Directory, 1> kInterfaces{
+      " ## NAME ## [.\\test]", {{{KIDirectoryProvider::kId, &CastTo<Directory, KIDirectoryProvider>}}}};
+  void SetDirectory(const char*) override {}
+  const char* GetDirectory() override {
+    ++asked;
+    return "/nonexistent";
+  }
+  int asked = 0;
+};
+
+KIObjectBase* directoryProvider = nullptr;
+
+}  // namespace
+}  // namespace Kestrova
+
+extern "C" bool GetFactoriesWithInterface(const Kestrova::KUID*, Kestrova::KIObjectBaseList1* list) {
+  if (Kestrova::directoryProvider != nullptr) list->Add(Kestrova::directoryProvider);
+  return true;
+}
+
+namespace Kestrova {
+namespace {
+
+class Receiver final : public KIChunkReceiver {
+ public:
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "receiver"; }
+  bool ReceiveChunk(KIXMLNode1*) override { return true; }
+};
+
+constexpr KUID kKind = KUID::FromText("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+constexpr KUID kNearKind = KUID::FromText("{00112233-4455-6677-8899-AABBCCDDEEFE}");
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void TearDown() override { directoryProvider = nullptr; }
+
+  std::vector<KIChunkReceiver*> ReceiversOf(const KUID& id) {
+    std::vector<KIChunkReceiver*> found;
+    const auto [first, last] = transfer.subscribers.equal_range(id);
+    for (auto it = first; it != last; ++it) found.push_back(it->second);
+    return found;
+  }
+
+  SilcDataTransfer transfer;
+  KIAcceptConfiguration1* configuration = &transfer;
+  KIDataTransfer1* data = &transfer;
+  KIScheduledObject* scheduling = &transfer;
+  Receiver a, b;
+};
+
+TEST_F(TransferTest, EveryFaceAnswersTheFourIdentifiersWithTheFaceTheTableNames) {
+  EXPECT_EQ(static_cast<void*>(configuration), static_cast<void*>(&transfer));
+  for (KIObjectBase* face : std::vector<KIObjectBase*>{configuration, data, scheduling}) {
+    EXPECT_EQ(face->QueryInterface(KIAcceptConfiguration1::kId), configuration);
+    EXPECT_EQ(face->QueryInterface(KIAcceptConfiguration1::kIdAlternate), configuration);
+    EXPECT_EQ(face->QueryInterface(KIDataTransfer1::kId), data);
+    EXPECT_EQ(face->QueryInterface(KIScheduledObject::kId), scheduling);
+    EXPECT_EQ(face->QueryInterface(KIXMLNode1::kId), nullptr);
+    EXPECT_STREQ(face->GetName(), " ## NAME ## [.\\DataTransfer_SILC]");
+    KUIDList ids;
+    face->ListInterfaces(&ids);
+    std::vector<KUID> listed;
+    while (!ids.IsAtEnd()) listed.push_back(*ids.GetNext());
+    EXPECT_EQ(listed, (std::vector<KUID>{KIAcceptConfiguration1::kId, KIAcceptConfiguration1::kIdAlternate,
+                                         KIDataTransfer1::kId, KIScheduledObject::kId}));
+  }
+}
+
+TEST_F(TransferTest, FixedAnswersHoldInEveryState) {
+  for (int state = 0; state < 3; ++state) {
+    EXPECT_EQ(scheduling->GetSchedulingHintA(), 1);
+    EXPECT_EQ(scheduling->GetSchedulingHintB(), 0);
+    EXPECT_STREQ(scheduling->GetDisplayName(), "DataTransfer::SILC");
+    if (state == 0) scheduling->RunStep();
+    if (state == 1) scheduling->Stop();
+  }
+}
+
+TEST_F(TransferTest, BeforeTheFirstStepProgressIsZeroAndTheObjectRuns) {
+  EXPECT_EQ(scheduling->GetProgress(), 0.0f);
+  EXPECT_TRUE(scheduling->IsRunning(0));
+  EXPECT_FALSE(transfer.started);
+}
+
+TEST_F(TransferTest, WithoutADirectoryProviderTheBringUpFailsAndIsRetried) {
+  EXPECT_EQ(scheduling->RunStep(), -1.0f);
+  EXPECT_FALSE(transfer.started);
+  EXPECT_EQ(scheduling->GetProgress(), 0.0f);
+  EXPECT_TRUE(scheduling->IsRunning(0));
+
+  Directory directory;
+  directoryProvider = &directory;
+  scheduling->RunStep();
+  EXPECT_EQ(directory.asked, 1);
+}
+
+TEST_F(TransferTest, TheBringUpNamesAnUnnamedChannelAfterTheWorkingDirectoryAndKeepsAConfiguredOne) {
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  scheduling->RunStep();
+  EXPECT_EQ(transfer.channelName, std::string("KSS-") + cwd + "-main");
+
+  SilcDataTransfer configured;
+  configured.channelName = "chosen";
+  configured.RunStep();
+  EXPECT_EQ(configured.channelName, "chosen");
+}
+
+TEST_F(TransferTest, SubscribeKeepsOrderAndIgnoresRepeatsAndNull) {
+  data->Subscribe(&a, kKind);
+  data->Subscribe(&b, kKind);
+  data->Subscribe(&a, kKind);
+  data->Subscribe(nullptr, kKind);
+  data->Subscribe(&a, kNearKind);
+  EXPECT_EQ(ReceiversOf(kKind), (std::vector<KIChunkReceiver*>{&a, &b}));
+  EXPECT_EQ(ReceiversOf(kNearKind), std::vector<KIChunkReceiver*>{&a});
+  EXPECT_EQ(transfer.subscribers.size(), 3u);
+}
+
+TEST_F(TransferTest, StopEmptiesTheTableEndsTheBringUpAndStillTakesSubscriptions) {
+  data->Subscribe(&a, kKind);
+  scheduling->Stop();
+  EXPECT_TRUE(transfer.subscribers.empty());
+  EXPECT_EQ(scheduling->RunStep(), 1.0f);  // reports only: no bring-up after Stop
+  EXPECT_TRUE(scheduling->IsRunning(0));
+  data->Subscribe(&b, kKind);
+  EXPECT_EQ(ReceiversOf(kKind), std::vector<KIChunkReceiver*>{&b});
+  scheduling->Stop();
+  EXPECT_TRUE(transfer.subscribers.empty());
+}
+
+}  // namespace
+}  // namespace Kestrova

@@ -1,0 +1,29 @@
+// A KIKUIDList1 that keeps copies of the identifiers added to it, for hosts that ask an object to list
+// its interfaces.
+#pragma once
+
+#include "common/CursorList.h"
+#include "common/InterfaceTable.h"
+
+namespace Kestrova {
+
+class KUIDList final : public ImplementsInterfaces<KUIDList, KIKUIDList1> {
+ public:
+  static constexpr InterfaceTable<KUIDList, 1> kInterfaces{" ## NAME ## [.\\common]",
+                                                           {{{KIKUIDList1::kId, &CastTo<KUIDList, KIKUIDList1>}}}};
+
+  void Reset() override { items_.Reset(); }
+  const KUID* GetCurrent() override { return items_.Current(); }
+  bool MoveNext() override { return items_.MoveNext(); }
+  bool IsAtEnd() override { return items_.AtEnd(); }
+  std::uint32_t GetCount() override { return items_.Count(); }
+  const KUID* GetNext() override;
+  bool IsEmpty() override { return items_.Empty(); }
+  void Add(const KUID* id) override;
+  void Clear() override { items_.Clear(); }
+
+ private:
+  CursorList<KUID> items_;
+};
+
+}  // namespace Kestrova

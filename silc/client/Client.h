@@ -1,0 +1,236 @@
+// The SILC client library: a conferencing client that talks to one or more SILC servers.
+//
+// The application creates a Client from a table of fifteen callbacks, fills in the user's names, gives it a key
+// pair, connects, and then calls RunOnce() as often as it likes: every network event and every timer is served
+// inside such a pass, which never waits, and every callback runs inside it. The library never prints; its own
+// messages reach the application through the say callback.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "silc/core/Bytes.h"
+
+namespace silc::client {
+
+class Client;
+class Connection;
+class ClientImpl;
+
+// Who another member of the network is, as far as this client knows. Owned by the connection; the pointer stays
+// valid until the connection is closed.
+struct ClientEntry {
+  Bytes id;              // raw client ID (16 bytes)
+  std::string nickname;  // without the "@server" suffix; empty until the server told us
+  std::string username;  // "user@host" as the server reports it
+  std::string realname;
+};
+
+struct ChannelMember {
+  ClientEntry* client = nullptr;
+  std::uint32_t mode = 0;
+};
+
+// A joined channel. Owned by the connection; the pointer stays valid until the connection is closed, also after
+// the channel is left, so a handle kept by the application never dangles.
+struct ChannelEntry {
+  std::string name;
+  Bytes id;  // raw channel ID (8 bytes)
+  std::uint32_t mode = 0;
+  std::string cipher;  // channel cipher, e.g. "aes-256-cbc"
+  std::string hmac;    // channel HMAC, "hmac-sha1-96"
+  std::vector<ChannelMember> members;
+  bool joined = false;
+};
+
+// Kinds of messages the say callback carries.
+enum class MessageType { Info, Warning, Error, Audit };
+
+// The outcome of a connection attempt. 0 and 1 mean connected; every other value is a failure.
+enum class ConnectionStatus : int {
+  Success = 0,
+  SuccessResume = 1,
+  Error = 2,             // refused, unreachable, name look-up failed, I/O error
+  ErrorKeyExchange = 3,  // the key exchange failed (see the failure callback for its status)
+  ErrorAuth = 4,         // connection authentication failed
+  ErrorTimeout = 5,      // connect, key exchange or registration took too long
+  ErrorProtocol = 6,     // the server sent something malformed or closed during bring-up
+};
+
+// Which protocol step failed, for the failure callback.
+enum class FailureKind { KeyExchange, Authentication };
+
+// Connection authentication methods (their protocol numbers).
+enum class AuthMethod : std::uint16_t { None = 0, Passphrase = 1, PublicKey = 2 };
+
+// Who presents a public key to verify.
+enum class PeerType { Server, Client };
+
+// One numbered command argument; data is borrowed for the call.
+struct CommandArgument {
+  std::uint8_t type;
+  ByteView data;
+};
+
+// A notification from the server, decoded. Pointers are null when the notification does not carry them.
+struct Notification {
+  std::uint16_t type = 0;       // 0 none, 2 join, 3 leave, 4 signoff, 9 MOTD, 12 kicked, ...
+  std::string_view text;        // none, MOTD: the text; signoff, kicked: the message
+  ClientEntry* client = nullptr;  // join, leave, signoff, kicked: the client concerned
+  ChannelEntry* channel = nullptr;
+  ClientEntry* kicker = nullptr;
+};
+
+// A decoded command reply. For JOIN, channelName and channel are set (the channel entry to send on); for WHOIS,
+// IDENTIFY and NICK, client is set. arguments holds every reply argument as it arrived.
+struct CommandReply {
+  std::uint8_t command = 0;
+  std::uint8_t status = 0;
+  std::uint8_t error = 0;
+  std::uint16_t ident = 0;
+  std::string_view channelName;
+  ChannelEntry* channel = nullptr;
+  ClientEntry* client = nullptr;
+  std::vector<CommandArgument> arguments;
+};
+
+// Completions for the questions the library asks. The application may call them before its callback returns, or
+// later while the connection is still open; until then the connection waits.
+using AuthMethodCompletion = void (*)(bool success, AuthMethod method, ByteView authData, void* context);
+using VerifyCompletion = void (*)(bool accepted, void* context);
+using PassphraseCompletion = void (*)(ByteView passphrase, void* context);
+
+// The application's callbacks, in this order. Any entry may be null.
+struct ClientOperations {
+  // 1. A message of the library itself, for a person to read.
+  void (*say)(Client* client, Connection* conn, MessageType type, std::string_view text);
+  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ...
+  void (*channelMessage)(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
+                         std::uint16_t flags, ByteView message);
+  // 3. A private message.
+  void (*privateMessage)(Client* client, Connection* conn, ClientEntry* sender, std::uint16_t flags,
+                         ByteView message);
+  // 4. A notification from the server.
+  void (*notify)(Client* client, Connection* conn, const Notification& notification);
+  // 5. A command was sent (success true) or could not be sent.
+  void (*command)(Client* client, Connection* conn, bool success, std::uint8_t command, std::uint8_t status);
+  // 6. The reply to a command.
+  void (*commandReply)(Client* client, Connection* conn, bool success, const CommandReply& reply);
+  // 7. The outcome of ConnectToServer.
+  void (*connected)(Client* client, Connection* conn, ConnectionStatus status);
+  // 8. An established connection ended: DISCONNECT from the server (its status and message), or the socket closed.
+  void (*disconnected)(Client* client, Connection* conn, std::uint8_t status, std::string_view message);
+  // 9. Which connection authentication to use for host:port. Default when null: none.
+  void (*getAuthMethod)(Client* client, Connection* conn, std::string_view host, std::uint16_t port,
+                        AuthMethodCompletion completion, void* context);
+  // 10. Accept the public key a peer presents (key is the SILC public-key blob). Default when null: accept.
+  void (*verifyPublicKey)(Client* client, Connection* conn, PeerType peer, ByteView key, std::uint16_t keyType,
+                          VerifyCompletion completion, void* context);
+  // 11. A passphrase is needed (passphrase authentication without data).
+  void (*askPassphrase)(Client* client, Connection* conn, PassphraseCompletion completion, void* context);
+  // 12. A protocol failed while connecting; status is the key exchange or authentication status.
+  void (*failure)(Client* client, Connection* conn, FailureKind kind, std::uint32_t status);
+  // 13. Another client asks for key agreement; return whether to go on (nothing more is done either way).
+  bool (*keyAgreement)(Client* client, Connection* conn, ClientEntry* from, std::string_view host,
+                       std::uint16_t port);
+  // 14. Another client offers a file transfer.
+  void (*fileTransfer)(Client* client, Connection* conn, ClientEntry* from, std::uint32_t session);
+  // 15. The connection was detached; data is the detachment data.
+  void (*detach)(Client* client, Connection* conn, ByteView data);
+};
+
+// Tuning for a client; the defaults are what real clients use.
+struct ClientParams {
+  unsigned connectTimeoutSeconds = 30;
+  unsigned keyExchangeTimeoutSeconds = 30;  // key exchange, authentication and registration together
+  unsigned rekeySeconds = 3600;
+  std::string nickname;  // empty: the server uses the user name
+};
+
+// Library start-up: true when the library is ready for use.
+bool LibraryInit();
+
+class Client {
+ public:
+  // params and version may be null (library defaults); application is handed back by Application().
+  static std::unique_ptr<Client> Create(const ClientOperations& ops, const ClientParams* params, void* application,
+                                        const char* version = nullptr);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  void* Application() const;
+
+  void SetUserName(std::string name);
+  void SetHostName(std::string name);
+  void SetRealName(std::string name);
+  void SetNickname(std::string name);
+
+  // True when the client can be used: user name and host name are set (filled from the system when empty).
+  bool Init();
+
+  // Key pair. Load reads both files (the private one with the passphrase); Create makes an RSA pair
+  // (pkcs empty: "rsa"; bits 0: 2048; identifier empty: built from the user's names), saves both files (the
+  // private one owner-only, written to a temporary file and renamed) and keeps it. Both return false on failure
+  // and say why through the say callback.
+  bool LoadKeyPair(const std::string& publicPath, const std::string& privatePath, std::string_view passphrase);
+  bool CreateKeyPair(std::string_view pkcs, unsigned bits, const std::string& publicPath,
+                     const std::string& privatePath, std::string_view identifier, std::string_view passphrase);
+  bool HasKeyPair() const;
+
+  // Starts a non-blocking connection; the outcome arrives as the connected callback (or failure, then
+  // connected). host is a name, an IPv4 or an IPv6 address. context is handed back by Connection::Context().
+  Connection* ConnectToServer(std::string_view host, std::uint16_t port, void* context);
+
+  // Serves what is ready on the sockets and the timers that are due, once, without waiting.
+  void RunOnce();
+
+  // Sends a command; ident 0 takes the next value of the connection's counter. Returns the ident used, 0 when
+  // the connection cannot send.
+  std::uint16_t SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
+                            std::initializer_list<CommandArgument> arguments);
+  std::uint16_t SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
+                            const std::vector<CommandArgument>& arguments);
+
+  // Sends a channel message with the channel key. False when not joined or the connection cannot send.
+  bool SendChannelMessage(Connection* conn, ChannelEntry* channel, std::uint16_t flags, ByteView message);
+
+  // Closes a connection (no callback follows); safe inside a callback. The pointer is invalid after the pass.
+  void CloseConnection(Connection* conn);
+
+  // Closes every connection; no callback follows.
+  void Stop();
+
+  ClientImpl& Impl() { return *impl_; }
+
+ private:
+  explicit Client(std::unique_ptr<ClientImpl> impl);
+  std::unique_ptr<ClientImpl> impl_;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual void* Context() const = 0;
+  // Own client ID (raw) once registered, empty before.
+  virtual ByteView LocalId() const = 0;
+  virtual std::string_view ServerHost() const = 0;
+  virtual std::uint16_t ServerPort() const = 0;
+};
+
+// ID payload of the own client ID (type 2), empty before registration.
+Bytes EncodeClientIdPayload(const Connection& conn);
+
+// Deterministic text of ID data: upper-case hexadecimal of the bytes, no separators.
+std::string IdDataText(ByteView id);
+
+// The current user's login name, the local host's name, the user's full name (GECOS; the login name if empty).
+std::string UserName();
+std::string HostName();
+std::string RealName();
+
+}  // namespace silc::client
