@@ -72,6 +72,7 @@ void EventLoop::Run() {
     if (n < 0 && errno != EINTR) break;
     RunDueTimers();
     if (n > 0) Dispatch(fds, generations);
+    if (afterRound_) afterRound_();
   }
   running_ = false;
 }

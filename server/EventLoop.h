@@ -26,6 +26,9 @@ class EventLoop {
   TimerId After(Clock::duration delay, std::function<void()> callback);
   void Cancel(TimerId id);
 
+  // Called after every round of timers and ready descriptors, e.g. to write what the round queued.
+  void AfterEachRound(std::function<void()> hook) { afterRound_ = std::move(hook); }
+
   // Runs until Stop(); returns at once when nothing is watched and no timer is pending.
   void Run();
   void Stop() { running_ = false; }
@@ -50,6 +53,7 @@ class EventLoop {
   std::multimap<Clock::time_point, TimerId> timerOrder_;
   std::uint64_t nextGeneration_ = 1;
   TimerId nextTimer_ = 1;
+  std::function<void()> afterRound_;
   bool running_ = false;
 };
 

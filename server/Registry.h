@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@ struct Client {
   std::string username;  // user@host
   std::string realname;
   Bytes fingerprint;  // SHA-1 of the client's public key
+  std::chrono::steady_clock::time_point lastMessage = std::chrono::steady_clock::now();  // for WHOIS idle time
   std::vector<Channel*> channels;
 };
 
