@@ -66,15 +66,4 @@ Result<std::vector<Id>> DecodeIdPayloadList(ByteView payload, std::size_t count)
   return ids;
 }
 
-std::string IdHex(const Id& id) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(id.Length() * 2);
-  for (std::uint8_t b : id.Raw()) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
-  return text;
-}
-
 }  // namespace silc::wire

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "silc/core/Bytes.h"
@@ -73,8 +72,5 @@ Result<Id> DecodeIdPayload(ByteView payload);
 Result<Id> ReadIdPayload(ByteReader& in);
 // Exactly count concatenated ID payloads, nothing after them.
 Result<std::vector<Id>> DecodeIdPayloadList(ByteView payload, std::size_t count);
-
-// Upper-case hexadecimal of the raw ID bytes, no separators.
-std::string IdHex(const Id& id);
 
 }  // namespace silc::wire

@@ -1,0 +1,58 @@
+// kss-host: the reference host of the transfer plug-in.
+#include <cstdio>
+
+#include "host/ComponentRegister.h"
+#include "host/HostServices.h"
+#include "host/KeyDirectory.h"
+#include "host/MainJob.h"
+#include "host/PluginModule.h"
+
+namespace {
+
+using namespace Kestrova::host;
+
+std::optional<std::string> KeyDirectoryPath(const Options& options) {
+  return options.keyDirectory ? options.keyDirectory : DefaultKeyDirectory();
+}
+
+int Run(const Options& options) {
+  const auto path = KeyDirectoryPath(options);
+  if (!path) {
+    std::fprintf(stderr, "kss-host: no key directory: HOME is not set; give one with --key-dir\n");
+    return kExitKeyDirectory;
+  }
+  if (const auto error = PreparePrivateDirectory(*path)) {
+    std::fprintf(stderr, "kss-host: %s\n", error->c_str());
+    return kExitKeyDirectory;
+  }
+  KeyDirectory keys(*path);
+  OfferKeyDirectory(&keys);
+
+  auto loaded = PluginModule::Load(options.module);
+  if (auto* error = std::get_if<PluginModule::LoadError>(&loaded)) {
+    std::fprintf(stderr, "kss-host: %s\n", error->message.c_str());
+    OfferKeyDirectory(nullptr);
+    return kExitModule;
+  }
+  ComponentRegister components;
+  std::get<PluginModule>(loaded).getComponentInfo()(&components);
+  const ExitCode code = RunMainJob(options, components, stdout);
+  OfferKeyDirectory(nullptr);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = ParseOptions(argc, argv);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(stderr, "kss-host: %s\n%s", error->message.c_str(), UsageText());
+    return kExitUsage;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return kExitDone;
+  }
+  return Run(options);
+}

@@ -1,0 +1,63 @@
+#include "host/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Kestrova::host {
+namespace {
+
+std::variant<Options, UsageError> Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kss-host");
+  return ParseOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, ReadsEveryOptionAroundTheModule) {
+  const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel", "room", "--key-dir", "/k", "--steps", "0"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  const Options& o = std::get<Options>(parsed);
+  EXPECT_EQ(o.module, "m.so");
+  EXPECT_EQ(o.server, "[::1]:7000");
+  EXPECT_EQ(o.channel, "room");
+  EXPECT_EQ(o.keyDirectory, "/k");
+  EXPECT_EQ(o.steps, 0);
+  EXPECT_FALSE(o.help);
+}
+
+TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
+  const Options o = std::get<Options>(Parse({"m.so"}));
+  EXPECT_FALSE(o.server);
+  EXPECT_FALSE(o.channel);
+  EXPECT_FALSE(o.keyDirectory);
+  EXPECT_EQ(o.steps, 3);
+}
+
+TEST(Options, HelpNeedsNothingElse) {
+  EXPECT_TRUE(std::get<Options>(Parse({"--help"})).help);
+  EXPECT_TRUE(std::get<Options>(Parse({"m.so", "--help", "--bogus"})).help);
+}
+
+TEST(Options, RefusesBadCommandLinesWithAReason) {
+  const struct {
+    std::vector<const char*> args;
+    const char* reason;
+  } cases[] = {
+      {{}, "no module given"},
+      {{"a.so", "b.so"}, "more than one module"},
+      {{"--bogus", "x", "m.so"}, "unknown option --bogus"},
+      {{"m.so", "--bogus"}, "unknown option --bogus"},
+      {{"m.so", "--server"}, "--server needs a value"},
+      {{"m.so", "--steps", "many"}, "--steps needs a whole number"},
+      {{"m.so", "--steps", "-1"}, "--steps needs a whole number"},
+      {{"m.so", "--steps", "1000001"}, "--steps needs a whole number"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.reason;
+    EXPECT_NE(std::get<UsageError>(parsed).message.find(c.reason), std::string::npos)
+        << std::get<UsageError>(parsed).message;
+  }
+}
+
+}  // namespace
+}  // namespace Kestrova::host
