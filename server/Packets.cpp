@@ -46,7 +46,7 @@ bool Server::ApplyEffects(Connection& conn, const std::vector<ske::Effect>& effe
     Status done = Done{};
     switch (effect.kind) {
       case ske::Effect::Kind::Send: {
-        auto type = static_cast<wire::PacketType>(effect.packet.type);
+        wire::PacketType type = effect.packet.type;
         std::uint8_t flags = effect.packet.longPad ? wire::PacketFlag::LongPad : 0;
         log_.Packet(conn.Peer(), "sending " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(type))));
         done = conn.Queue(wire::OutgoingPacket{type, flags, ServerId(), {}, effect.packet.payload});

@@ -1,6 +1,7 @@
 #include "server/tests/ScriptedClient.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -22,13 +23,18 @@ const keys::KeyPair& TestKey() {
 Bytes Hex(std::initializer_list<std::uint8_t> bytes) { return Bytes(bytes); }
 }  // namespace
 
-ScriptedClient::ScriptedClient(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+ScriptedClient::ScriptedClient(std::uint16_t port, const std::string& address) {
+  sockaddr_in v4{};
+  sockaddr_in6 v6{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(port);
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(port);
+  bool isV4 = ::inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1;
+  if (!isV4 && ::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) != 1) return;
+  Fd fd(::socket(isV4 ? AF_INET : AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto* addr = isV4 ? reinterpret_cast<sockaddr*>(&v4) : reinterpret_cast<sockaddr*>(&v6);
+  if (::connect(fd.Get(), addr, isV4 ? sizeof v4 : sizeof v6) != 0) return;
   int one = 1;
   ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   fd_ = std::move(fd);
@@ -103,21 +109,23 @@ void ScriptedClient::Handle(wire::Packet packet) {
   }
 }
 
-std::optional<wire::Packet> ScriptedClient::TakePacket(wire::PacketType type, std::chrono::milliseconds limit) {
+std::optional<wire::Packet> ScriptedClient::TakeMatching(const std::function<bool(const wire::Packet&)>& match,
+                                                          std::chrono::milliseconds limit) {
   std::optional<wire::Packet> found;
   PumpUntil(
       [&] {
-        for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
-          if (it->type == type) {
-            found = std::move(*it);
-            inbox_.erase(it);
-            return true;
-          }
-        }
-        return false;
+        auto it = std::find_if(inbox_.begin(), inbox_.end(), match);
+        if (it == inbox_.end()) return false;
+        found = std::move(*it);
+        inbox_.erase(it);
+        return true;
       },
       limit);
   return found;
+}
+
+std::optional<wire::Packet> ScriptedClient::TakePacket(wire::PacketType type, std::chrono::milliseconds limit) {
+  return TakeMatching([type](const wire::Packet& p) { return p.type == type; }, limit);
 }
 
 bool ScriptedClient::Handshake() {
@@ -128,7 +136,7 @@ bool ScriptedClient::Handshake() {
   for (;;) {
     for (const ske::Effect& effect : step.effects) {
       if (effect.kind == ske::Effect::Kind::Send) {
-        auto bytes = sender_.Encode(wire::OutgoingPacket{static_cast<wire::PacketType>(effect.packet.type), 0, {},
+        auto bytes = sender_.Encode(wire::OutgoingPacket{effect.packet.type, 0, {},
                                                          serverId_, effect.packet.payload});
         if (!bytes) return false;
         SendRaw(*bytes);
@@ -171,7 +179,8 @@ bool ScriptedClient::Register(const std::string& username, const std::string& ni
 }
 
 std::optional<wire::CommandPayload> ScriptedClient::Command(wire::CommandId command,
-                                                            std::vector<wire::Argument> arguments) {
+                                                            std::vector<wire::Argument> arguments,
+                                                            std::chrono::milliseconds limit) {
   ident_ = wire::NextCommandIdent(ident_);
   auto payload = wire::EncodeCommand(command, ident_, arguments);
   if (!payload) return std::nullopt;
@@ -179,7 +188,7 @@ std::optional<wire::CommandPayload> ScriptedClient::Command(wire::CommandId comm
   replies_.clear();
   replyBytes_.clear();
   for (;;) {
-    auto reply = TakePacket(wire::PacketType::CommandReply, kWait);
+    auto reply = TakePacket(wire::PacketType::CommandReply, limit);
     if (!reply) return std::nullopt;
     replyBytes_.push_back(std::move(reply->data));
     auto decoded = wire::DecodeCommand(replyBytes_.back());
@@ -222,22 +231,13 @@ bool ScriptedClient::WaitForMessages(std::size_t count, std::chrono::millisecond
 }
 
 std::optional<wire::Packet> ScriptedClient::WaitForNotify(wire::NotifyType type, std::chrono::milliseconds limit) {
-  std::optional<wire::Packet> found;
-  PumpUntil(
-      [&] {
-        for (auto it = inbox_.begin(); it != inbox_.end(); ++it) {
-          if (it->type != wire::PacketType::Notify) continue;
-          auto notify = wire::DecodeNotify(it->data);
-          if (notify && notify->type == type) {
-            found = std::move(*it);
-            inbox_.erase(it);
-            return true;
-          }
-        }
-        return false;
+  return TakeMatching(
+      [type](const wire::Packet& p) {
+        if (p.type != wire::PacketType::Notify) return false;
+        auto notify = wire::DecodeNotify(p.data);
+        return notify && notify->type == type;
       },
       limit);
-  return found;
 }
 
 std::optional<ScriptedClient::Disconnect> ScriptedClient::WaitForClose(std::chrono::milliseconds limit) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,17 +37,20 @@ class ScriptedClient {
     std::string message;
   };
 
-  // Opens a TCP connection to 127.0.0.1:port.
-  explicit ScriptedClient(std::uint16_t port);
+  // Opens a TCP connection to address (IPv4 or IPv6) and port.
+  explicit ScriptedClient(std::uint16_t port, const std::string& address = "127.0.0.1");
 
   bool Connected() const { return fd_.Get() >= 0; }
   // Key exchange, authentication and NEW_CLIENT; true once NEW_ID arrived.
   bool Register(const std::string& username, const std::string& nickname = "");
   const wire::Id& ClientId() const { return clientId_; }
+  // The source ID this client puts on its packets from now on (after NICK, or a stale one on purpose).
+  void UseClientId(const wire::Id& id) { clientId_ = id; }
   const wire::Id& ServerId() const { return serverId_; }
 
   // Sends a command and waits for its reply (the first, for a list).
-  std::optional<wire::CommandPayload> Command(wire::CommandId command, std::vector<wire::Argument> arguments);
+  std::optional<wire::CommandPayload> Command(wire::CommandId command, std::vector<wire::Argument> arguments,
+                                              std::chrono::milliseconds limit = kWait);
   // All replies of the last command: every packet up to the end of its list.
   const std::vector<wire::CommandPayload>& LastReplies() const { return replies_; }
   // JOIN; true when the reply carries OK and the channel key.
@@ -84,6 +88,8 @@ class ScriptedClient {
   bool Handshake();
   void PumpOnce(std::chrono::milliseconds limit);
   void Handle(wire::Packet packet);
+  std::optional<wire::Packet> TakeMatching(const std::function<bool(const wire::Packet&)>& match,
+                                           std::chrono::milliseconds limit);
   std::optional<wire::Packet> TakePacket(wire::PacketType type, std::chrono::milliseconds limit);
 
   Fd fd_;

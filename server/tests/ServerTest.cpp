@@ -26,8 +26,8 @@ std::string TextArg(const wire::CommandPayload& reply, std::uint8_t type) {
 }
 
 std::unique_ptr<ScriptedClient> Registered(const ServerProcess& server, const std::string& user,
-                                           const std::string& nick = "") {
-  auto client = std::make_unique<ScriptedClient>(server.Port());
+                                           const std::string& nick = "", const std::string& address = "127.0.0.1") {
+  auto client = std::make_unique<ScriptedClient>(server.Port(), address);
   EXPECT_TRUE(client->Register(user, nick)) << "registration of " << user << " failed\n" << server.Log();
   return client;
 }
@@ -125,6 +125,13 @@ TEST_F(ServerTest, NickChangeGivesNewIdAndOldIdIsIgnored) {
   ASSERT_TRUE(newId);
   EXPECT_FALSE(*newId == oldId);
   EXPECT_EQ(TextArg(*nick, 3), "Alicia");
+
+  // Packets still signed with the old ID are dropped; the new one works.
+  Bytes serverId = wire::EncodeIdPayload(alice->ServerId());
+  EXPECT_FALSE(alice->Command(CommandId::Ping, {{1, serverId}}, 500ms));
+  alice->UseClientId(*newId);
+  EXPECT_TRUE(alice->Command(CommandId::Ping, {{1, serverId}}));
+
   auto bob = Registered(server, "bob");
   auto whois = bob->Command(CommandId::Whois, {{1, AsBytes("alicia")}});
   ASSERT_TRUE(whois);
@@ -296,6 +303,29 @@ TEST_F(ServerTest, ShutdownDisconnectsEveryClientCleanly) {
   }
   halfway->WaitForClose();
   EXPECT_TRUE(halfway->Closed());
+}
+
+TEST(ServerOptions, Ipv6ListenerGivesLongIds) {
+  ServerProcess server({"--listen", "::1"});
+  ASSERT_TRUE(server.Running());
+  auto alice = Registered(server, "alice", "", "::1");
+  EXPECT_EQ(alice->ServerId().Length(), 20u);
+  EXPECT_EQ(alice->ClientId().Length(), 28u);
+  ASSERT_TRUE(alice->Join("room"));
+  EXPECT_EQ(alice->ChannelId().Length(), 20u);
+}
+
+TEST(ServerOptions, ConnectionLimitTurnsAwayTheSurplus) {
+  ServerProcess server({"--max-connections", "2"});
+  ASSERT_TRUE(server.Running());
+  auto alice = Registered(server, "alice");
+  ScriptedClient second(server.Port());
+  ScriptedClient third(server.Port());
+  auto disconnect = third.WaitForClose();
+  ASSERT_TRUE(disconnect);
+  EXPECT_EQ(disconnect->status, static_cast<std::uint8_t>(StatusCode::ResourceLimit));
+  EXPECT_EQ(disconnect->message, "Server is full");
+  EXPECT_TRUE(alice->Command(CommandId::Ping, {{1, wire::EncodeIdPayload(alice->ServerId())}}));
 }
 
 }  // namespace
