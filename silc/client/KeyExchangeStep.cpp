@@ -118,4 +118,12 @@ Result<Bytes> KeyExchangeStep::PublicKeyAuthData(EngineState& engine) {
   return engine.settings_.keyPair->Sign(hash->Digest({session->exchangeHash, session->initiatorStart}));
 }
 
+// Until the re-key machines are wired in, a re-key cannot be answered: the connection ends with a reason
+// rather than going on with keys the server no longer uses.
+void KeyExchangeStep::StartRekey(EngineState&) {}
+
+void KeyExchangeStep::OnRekeyPacket(EngineState& engine, const wire::Packet&) {
+  engine.EndConnected(0, "the server started a re-key, which this client cannot answer yet");
+}
+
 }  // namespace silc::client
