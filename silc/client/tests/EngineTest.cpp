@@ -65,6 +65,13 @@ class EngineTest : public ::testing::Test {
     return rec.replies.back().channel;
   }
 
+  // Connects and joins a channel whose other members WHOIS can name.
+  ChannelEntry* JoinWith(const std::vector<std::pair<wire::ClientId, std::string>>& members) {
+    for (const auto& [id, nick] : members) server.AddMember(id, nick);
+    Connect();
+    return Join();
+  }
+
   void AdvanceTo(TimePoint when) {
     now = when;
     engine->OnTimer(now);
@@ -154,10 +161,7 @@ TEST_F(EngineTest, NicknameGoesInNickForOlderServersAndHoldsCommandsUntilTheRepl
 
 TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
   wire::ClientId bob = MakeClientId(2);
-  server.channelMembers = {Bytes(bob.Raw().begin(), bob.Raw().end())};
-  server.directory[server.channelMembers[0]] = {"bob", "bob@host", "Bob B"};
-  Connect();
-  ChannelEntry* channel = Join();
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
   ASSERT_NE(channel, nullptr) << Says();
   ASSERT_EQ(rec.replies.size(), 1u);
   EXPECT_TRUE(rec.replies[0].success);
@@ -179,10 +183,7 @@ TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
 
 TEST_F(EngineTest, ChannelMessagesBothWays) {
   wire::ClientId bob = MakeClientId(2);
-  server.channelMembers = {Bytes(bob.Raw().begin(), bob.Raw().end())};
-  server.directory[server.channelMembers[0]] = {"bob", "bob@host", "Bob B"};
-  Connect();
-  ChannelEntry* channel = Join();
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
   ASSERT_NE(channel, nullptr);
 
   ASSERT_TRUE(engine->SendChannelMessage(channel, 0x0080, AsBytes("<chunk id='1'/>")));
@@ -239,10 +240,7 @@ TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {
 
 TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
   wire::ClientId bob = MakeClientId(2);
-  server.channelMembers = {Bytes(bob.Raw().begin(), bob.Raw().end())};
-  server.directory[server.channelMembers[0]] = {"bob", "bob@host", "Bob B"};
-  Connect();
-  ChannelEntry* channel = Join();
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
   ASSERT_NE(channel, nullptr);
 
   server.RekeyChannel();
@@ -267,11 +265,7 @@ TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
 
 TEST_F(EngineTest, NotificationsChangeMemberLists) {
   wire::ClientId bob = MakeClientId(2), dave = MakeClientId(5);
-  server.channelMembers = {Bytes(bob.Raw().begin(), bob.Raw().end()), Bytes(dave.Raw().begin(), dave.Raw().end())};
-  server.directory[server.channelMembers[0]] = {"bob", "bob@host", "Bob B"};
-  server.directory[server.channelMembers[1]] = {"dave", "dave@host", "Dave D"};
-  Connect();
-  ChannelEntry* channel = Join();
+  ChannelEntry* channel = JoinWith({{bob, "bob"}, {dave, "dave"}});
   ASSERT_NE(channel, nullptr);
   ASSERT_EQ(channel->members.size(), 3u);
   Bytes bobId = wire::EncodeIdPayload(bob.AsId()), daveId = wire::EncodeIdPayload(dave.AsId());

@@ -68,6 +68,12 @@ void ScriptedServer::Receive(ByteView bytes) {
   }
 }
 
+void ScriptedServer::AddMember(const wire::ClientId& id, const std::string& nickname) {
+  Bytes raw(id.Raw().begin(), id.Raw().end());
+  channelMembers.push_back(raw);
+  directory[raw] = {nickname, nickname + "@host", nickname + " Example"};
+}
+
 Bytes ScriptedServer::TakeOutput() { return std::exchange(out_, {}); }
 
 void ScriptedServer::Send(PacketType type, const wire::Id& dst, ByteView data, const wire::Id* src) {

@@ -41,6 +41,8 @@ class ScriptedServer {
   ske::Proposal supported;
   std::map<Bytes, KnownClient> directory;  // what WHOIS answers, by raw client ID
   std::vector<Bytes> channelMembers;       // members besides the joiner
+  // A member besides the joiner whom WHOIS can name.
+  void AddMember(const wire::ClientId& id, const std::string& nickname);
 
   // What the client sent (after the key exchange), in order.
   std::vector<wire::Packet> received;

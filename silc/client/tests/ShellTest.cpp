@@ -149,8 +149,7 @@ TEST_F(ShellTest, SessionThroughALoopbackSocketFlushesWhatTheSocketCouldNotTake)
   Listener listener(AF_INET);
   ASSERT_TRUE(listener.Ok());
   wire::ClientId bob = MakeClientId(2);
-  server.channelMembers = {Bytes(bob.Raw().begin(), bob.Raw().end())};
-  server.directory[server.channelMembers[0]] = {"bob", "bob@host", "Bob B"};
+  server.AddMember(bob, "bob");
   Connection* conn = client->ConnectToServer("localhost", listener.Port(), this);
   RunUntil(*client, [&] { return !rec.connected.empty(); }, [&] { Bridge(listener); });
   ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success}) << server.failure;
