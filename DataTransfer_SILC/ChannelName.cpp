@@ -3,13 +3,49 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+
+#include "DataTransfer_SILC/ChannelNameProfile.h"
+#include "silc/core/Hash.h"
 
 namespace Kestrova {
+namespace {
+
+constexpr std::string_view kPrefix = "KSS-";
+constexpr std::string_view kSuffix = "-main";
+constexpr std::size_t kDigestDigits = 16;
+
+std::string DigestText(std::string_view directory) {
+  const silc::Bytes digest = silc::Hash::ByName("sha256")->Digest(silc::AsBytes(directory));
+  std::string text;
+  char pair[3];
+  for (std::size_t i = 0; i < kDigestDigits / 2; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    text += pair;
+  }
+  return text;
+}
+
+// Cuts `name` to at most `bytes` bytes without splitting a UTF-8 sequence.
+std::string_view Prefix(std::string_view name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+  return name.substr(0, bytes);
+}
+
+}  // namespace
+
+std::string ChannelNameForDirectory(std::string_view directory) {
+  std::string name = ReplaceProhibitedCharacters(std::string(kPrefix) + std::string(directory) + std::string(kSuffix));
+  if (name.size() <= kMaxChannelNameBytes) return name;
+  const std::size_t keep = kMaxChannelNameBytes - 1 - kDigestDigits - kSuffix.size();
+  return std::string(Prefix(name, keep)) + "-" + DigestText(directory) + std::string(kSuffix);
+}
 
 std::string DefaultChannelName() {
   char directory[PATH_MAX];
   const char* cwd = getcwd(directory, sizeof directory);
-  return std::string("KSS-") + (cwd != nullptr ? cwd : "") + "-main";
+  return ChannelNameForDirectory(cwd != nullptr ? cwd : "");
 }
 
 }  // namespace Kestrova

@@ -1,11 +1,20 @@
 // The default channel name, shared by every instance started in the same working directory.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace Kestrova {
 
-// "KSS-", the process's working directory, "-main". An unreadable working directory gives "KSS--main".
+constexpr std::size_t kMaxChannelNameBytes = 256;
+
+// "KSS-", the directory, "-main", made acceptable to SILC servers: each character that channel names may not
+// hold becomes "_", and a name longer than 256 bytes keeps its beginning and ends in "-" and 16 hexadecimal
+// digits of the SHA-256 of the whole directory text, then "-main". A name needing neither stays as it is.
+std::string ChannelNameForDirectory(std::string_view directory);
+
+// The name for the process's working directory; "KSS--main" when the working directory cannot be read.
 std::string DefaultChannelName();
 
 }  // namespace Kestrova

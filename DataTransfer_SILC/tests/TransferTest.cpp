@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "common/HostExports.h"
 #include "common/InterfaceTable.h"
@@ -118,7 +119,7 @@ TEST_F(TransferTest, TheBringUpNamesAnUnnamedChannelAfterTheWorkingDirectoryAndK
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   scheduling->RunStep();
-  EXPECT_EQ(transfer.channelName, std::string("KSS-") + cwd + "-main");
+  EXPECT_EQ(transfer.channelName, ChannelNameForDirectory(cwd));
 
   SilcDataTransfer configured;
   configured.channelName = "chosen";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,7 +18,7 @@ class KeyDirectoryTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     base = pattern;
   }
-  void TearDown() override { std::system(("rm -rf '" + base + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(base); }
 
   static unsigned Mode(const std::string& path) {
     struct stat info {};

@@ -26,10 +26,14 @@ struct KeyMaterial {
   Bytes sendIv, receiveIv;
   Bytes sendKey, receiveKey;
   Bytes sendHmacKey, receiveHmacKey;
-  Bytes ctrNonce;  // first 4 bytes of the exchange hash, or of hash(new IV[0..7]) after a re-key
+  Bytes ctrNonce;  // first 4 bytes of the exchange hash, or of hash(new send IV[0..7]) after a re-key
+  Bytes receiveCtrNonce;  // after a re-key: first 4 bytes of hash(new receive IV[0..7]); empty: same as ctrNonce
 
   DirectionKeys InitiatorSends() const { return {cipher, sendKey, sendIv, ctrNonce, hmac, sendHmacKey}; }
-  DirectionKeys ResponderSends() const { return {cipher, receiveKey, receiveIv, ctrNonce, hmac, receiveHmacKey}; }
+  DirectionKeys ResponderSends() const {
+    return {cipher, receiveKey, receiveIv, receiveCtrNonce.empty() ? ctrNonce : receiveCtrNonce, hmac,
+            receiveHmacKey};
+  }
 };
 
 }  // namespace silc

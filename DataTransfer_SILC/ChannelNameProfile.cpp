@@ -1,0 +1,83 @@
+#include "DataTransfer_SILC/ChannelNameProfile.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Kestrova {
+namespace {
+
+struct Range {
+  std::uint32_t first, last;
+};
+
+// Sorted, non-overlapping ranges of prohibited code points. Besides these, every code point whose low 16 bits
+// are FFFE or FFFF is a non-character and prohibited.
+constexpr Range kProhibited[] = {
+    {0x0000, 0x0020}, {0x007F, 0x00A0}, {0x00A2, 0x00A9}, {0x00AC, 0x00AC}, {0x00AE, 0x00B1},
+    {0x00B4, 0x00B4}, {0x00B6, 0x00B6}, {0x00B8, 0x00B8}, {0x00D7, 0x00D7}, {0x00F7, 0x00F7},
+    {0x02C2, 0x02C5}, {0x02D2, 0x02FF}, {0x0340, 0x0341}, {0x0374, 0x0375}, {0x0384, 0x0385},
+    {0x03F6, 0x03F6}, {0x0482, 0x0482}, {0x060E, 0x060F}, {0x06DD, 0x06DD}, {0x06E9, 0x06E9},
+    {0x06FD, 0x06FE}, {0x070F, 0x070F}, {0x09F2, 0x09F3}, {0x09FA, 0x09FA}, {0x0AF1, 0x0AF1},
+    {0x0B70, 0x0B70}, {0x0BF3, 0x0BFA}, {0x0E3F, 0x0E3F}, {0x0F01, 0x0F03}, {0x0F13, 0x0F17},
+    {0x0F1A, 0x0F1F}, {0x0F34, 0x0F34}, {0x0F36, 0x0F36}, {0x0F38, 0x0F38}, {0x0FBE, 0x0FC5},
+    {0x0FC7, 0x0FCF}, {0x1680, 0x1680}, {0x17DB, 0x17DB}, {0x180E, 0x180E}, {0x1940, 0x1940},
+    {0x19E0, 0x19FF}, {0x1FBD, 0x1FBD}, {0x1FBF, 0x1FC1}, {0x1FCD, 0x1FCF}, {0x1FDD, 0x1FDF},
+    {0x1FED, 0x1FEF}, {0x1FFD, 0x1FFE}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x2044, 0x2044},
+    {0x2052, 0x2052}, {0x205F, 0x2063}, {0x206A, 0x206F}, {0x207A, 0x207C}, {0x208A, 0x208C},
+    {0x20A0, 0x20B1}, {0x2100, 0x2BFF}, {0x2E9A, 0x2E9A}, {0x2EF4, 0x2EFF}, {0x2FF0, 0x3000},
+    {0x303B, 0x303D}, {0x3040, 0x3040}, {0x3095, 0x3098}, {0x309F, 0x30A0}, {0x30FF, 0x3104},
+    {0x312D, 0x3130}, {0x318F, 0x318F}, {0x31B8, 0x31FF}, {0x321D, 0x321F}, {0x3244, 0x325F},
+    {0x327C, 0x327E}, {0x32B1, 0x32BF}, {0x32CC, 0x32CF}, {0x32FF, 0x32FF}, {0x3377, 0x337A},
+    {0x33DE, 0x33DF}, {0x33FF, 0x33FF}, {0x4DB6, 0x4DFF}, {0x9FA6, 0x9FFF}, {0xA48D, 0xA48F},
+    {0xA4A2, 0xA4A3}, {0xA4B4, 0xA4B4}, {0xA4C1, 0xA4C1}, {0xA4C5, 0xA4C5}, {0xA4C7, 0xABFF},
+    {0xD7A4, 0xF8FF}, {0xFA2E, 0xFAFF}, {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF}, {0xFFE0, 0xFFEE},
+    {0xFFF9, 0xFFFD}, {0x10000, 0x1013F}, {0x1D000, 0x1D1FF}, {0x1D300, 0x1D35F}, {0x1D400, 0x1D7FF},
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF}, {0xF0000, 0x10FFFF},
+};
+
+// Reads one well-formed UTF-8 sequence at the start of `text` (shortest form, no surrogates, at most
+// U+10FFFF). Its length, or 0 when the first byte does not begin one.
+std::size_t DecodeUtf8(std::string_view text, std::uint32_t& codePoint) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(0);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    codePoint = codePoint << 6 | (byte(i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  if (overlong || surrogate || codePoint > 0x10FFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
+bool IsProhibitedInChannelName(std::uint32_t codePoint) {
+  if ((codePoint & 0xFFFE) == 0xFFFE) return true;
+  const auto after = std::upper_bound(std::begin(kProhibited), std::end(kProhibited), codePoint,
+                                      [](std::uint32_t c, const Range& r) { return c < r.first; });
+  return after != std::begin(kProhibited) && codePoint <= std::prev(after)->last;
+}
+
+std::string ReplaceProhibitedCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::uint32_t codePoint = 0;
+    const std::size_t length = DecodeUtf8(text, codePoint);
+    if (length == 0 || IsProhibitedInChannelName(codePoint)) {
+      out += '_';
+      text.remove_prefix(length == 0 ? 1 : length);
+    } else {
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+}  // namespace Kestrova
