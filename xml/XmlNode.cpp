@@ -1,1 +1,0 @@
-// XML node and element interfaces over the engine.

@@ -1,0 +1,21 @@
+// The text form of engine trees, as chunks travel on the wire.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <tinyxml.h>
+
+namespace Kestrova {
+
+// Writes `node` with the engine's stream output operator: no declaration added, no indentation, no line breaks.
+// A document is written up to and including its first element; nothing after the root element is written.
+std::string WriteXml(const TiXmlNode& node);
+
+// Replaces the content of `document` by the first `length` bytes of `text`, read with the engine's stream input
+// operator: everything up to the end of the first element. Text nested deeper than kMaxXmlNesting elements
+// (xml/XmlNesting.h) is refused before the engine sees it: the document is left empty and the result is false.
+// Otherwise the result is true; malformed text leaves the nodes built before the fault and the engine's error
+// state in the document.
+bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document);
+
+}  // namespace Kestrova
