@@ -31,14 +31,24 @@ KeyMaterial RekeyMaterial(const KeyMaterial& current) { return FromD(current, cu
 
 KeyMaterial RekeyMaterialFromSecret(const KeyMaterial& current, ByteView secret) { return FromD(current, secret); }
 
-RekeyInitiator::RekeyInitiator(const Session& current) : current_(current) {}
+void RekeyMachine::SwitchSending(KeyMaterial next) {
+  next_ = std::move(next);
+  Send(PacketType::RekeyDone, {});
+  Install(Effect::Kind::InstallSendKeys, started_ ? next_.InitiatorSends() : next_.ResponderSends());
+}
+
+Machine::Flow RekeyMachine::AwaitDone() {
+  ByteView data;
+  if (Flow flow = Expect(PacketType::RekeyDone, data); flow != Flow::GoOn) return flow;
+  Install(Effect::Kind::InstallReceiveKeys, started_ ? next_.ResponderSends() : next_.InitiatorSends());
+  return Flow::Done;
+}
 
 Machine::Flow RekeyInitiator::RunState() {
   switch (state_) {
     case State::SendRekey: return SendRekey();
     case State::AwaitKe2: return AwaitKe2();
     case State::AwaitDone: return AwaitDone();
-    case State::Done: return Flow::Done;
   }
   return Flow::Fail;
 }
@@ -47,8 +57,9 @@ Machine::Flow RekeyInitiator::SendRekey() {
   if (auto error = Usable(current_)) return Fail(*error, false);
   Send(PacketType::Rekey, {});
   if (!UsesPfs(current_)) {
-    next_ = RekeyMaterial(current_.keys);
-    return SwitchSending();
+    SwitchSending(RekeyMaterial(current_.keys));
+    state_ = State::AwaitDone;
+    return Flow::GoOn;
   }
   auto dh = DhKey::Generate(*DhGroup::ByName(current_.group));
   if (!dh) return Fail(SkeStatus::Error, dh.ErrorText());
@@ -74,34 +85,16 @@ Machine::Flow RekeyInitiator::AwaitKe2() {
     if (!sameKey || !current_.peerKey->Verify(exchangeHash, ke2.signature))
       return Fail(SkeStatus::IncorrectSignature, "the re-key signature does not verify");
   }
-  next_ = RekeyMaterialFromSecret(current_.keys, *secret);
-  return SwitchSending();
-}
-
-Machine::Flow RekeyInitiator::SwitchSending() {
-  Send(PacketType::RekeyDone, {});
-  Install(Effect::Kind::InstallSendKeys, next_.InitiatorSends());
+  SwitchSending(RekeyMaterialFromSecret(current_.keys, *secret));
   state_ = State::AwaitDone;
   return Flow::GoOn;
 }
-
-Machine::Flow RekeyInitiator::AwaitDone() {
-  ByteView data;
-  if (Flow flow = Expect(PacketType::RekeyDone, data); flow != Flow::GoOn) return flow;
-  Install(Effect::Kind::InstallReceiveKeys, next_.ResponderSends());
-  state_ = State::Done;
-  return Flow::Done;
-}
-
-RekeyResponder::RekeyResponder(const Session& current, const keys::KeyPair* ownKey)
-    : current_(current), ownKey_(ownKey) {}
 
 Machine::Flow RekeyResponder::RunState() {
   switch (state_) {
     case State::AwaitRekey: return AwaitRekey();
     case State::AwaitKe1: return AwaitKe1();
     case State::AwaitDone: return AwaitDone();
-    case State::Done: return Flow::Done;
   }
   return Flow::Fail;
 }
@@ -114,8 +107,9 @@ Machine::Flow RekeyResponder::AwaitRekey() {
     state_ = State::AwaitKe1;
     return Flow::GoOn;
   }
-  next_ = RekeyMaterial(current_.keys);
-  return SwitchSending();
+  SwitchSending(RekeyMaterial(current_.keys));
+  state_ = State::AwaitDone;
+  return Flow::GoOn;
 }
 
 Machine::Flow RekeyResponder::AwaitKe1() {
@@ -138,23 +132,9 @@ Machine::Flow RekeyResponder::AwaitKe1() {
     ke2.signature = std::move(*signature);
   }
   Send(PacketType::KeyExchange2, EncodeKePayload(ke2));
-  next_ = RekeyMaterialFromSecret(current_.keys, *secret);
-  return SwitchSending();
-}
-
-Machine::Flow RekeyResponder::SwitchSending() {
-  Send(PacketType::RekeyDone, {});
-  Install(Effect::Kind::InstallSendKeys, next_.ResponderSends());
+  SwitchSending(RekeyMaterialFromSecret(current_.keys, *secret));
   state_ = State::AwaitDone;
   return Flow::GoOn;
-}
-
-Machine::Flow RekeyResponder::AwaitDone() {
-  ByteView data;
-  if (Flow flow = Expect(PacketType::RekeyDone, data); flow != Flow::GoOn) return flow;
-  Install(Effect::Kind::InstallReceiveKeys, next_.InitiatorSends());
-  state_ = State::Done;
-  return Flow::Done;
 }
 
 }  // namespace silc::ske

@@ -22,49 +22,59 @@ namespace silc::ske {
 KeyMaterial RekeyMaterial(const KeyMaterial& current);
 KeyMaterial RekeyMaterialFromSecret(const KeyMaterial& current, ByteView secret);
 
-class RekeyInitiator : public Machine {
+// The part both roles share: the switch-over once the new material is known.
+class RekeyMachine : public Machine {
  public:
-  explicit RekeyInitiator(const Session& current);
-
-  Step Start() { return Run(); }
   // The material to keep for the next re-key; valid once a step said Done.
   const KeyMaterial& NewKeys() const { return next_; }
 
+ protected:
+  RekeyMachine(const Session& current, bool started) : current_(current), started_(started) {}
+
+  // Sends REKEY_DONE under the old keys, then switches the sending keys.
+  void SwitchSending(KeyMaterial next);
+  // Switches the receiving keys when the peer's REKEY_DONE arrives.
+  Flow AwaitDone();
+
+  Session current_;
+
  private:
-  enum class State { SendRekey, AwaitKe2, AwaitDone, Done };
+  bool started_;
+  KeyMaterial next_;
+};
+
+class RekeyInitiator : public RekeyMachine {
+ public:
+  explicit RekeyInitiator(const Session& current) : RekeyMachine(current, true) {}
+
+  Step Start() { return Run(); }
+
+ private:
+  enum class State { SendRekey, AwaitKe2, AwaitDone };
 
   Flow RunState() override;
   Flow SendRekey();
   Flow AwaitKe2();
-  Flow SwitchSending();
-  Flow AwaitDone();
 
-  Session current_;
   State state_ = State::SendRekey;
   std::optional<DhKey> dh_;
-  KeyMaterial next_;
 };
 
-class RekeyResponder : public Machine {
+class RekeyResponder : public RekeyMachine {
  public:
   // ownKey signs the new exchange when PFS is in use; without one KE2 goes unsigned. May be null.
-  RekeyResponder(const Session& current, const keys::KeyPair* ownKey);
-
-  const KeyMaterial& NewKeys() const { return next_; }
+  RekeyResponder(const Session& current, const keys::KeyPair* ownKey)
+      : RekeyMachine(current, false), ownKey_(ownKey) {}
 
  private:
-  enum class State { AwaitRekey, AwaitKe1, AwaitDone, Done };
+  enum class State { AwaitRekey, AwaitKe1, AwaitDone };
 
   Flow RunState() override;
   Flow AwaitRekey();
   Flow AwaitKe1();
-  Flow SwitchSending();
-  Flow AwaitDone();
 
-  Session current_;
   const keys::KeyPair* ownKey_;
   State state_ = State::AwaitRekey;
-  KeyMaterial next_;
 };
 
 }  // namespace silc::ske
