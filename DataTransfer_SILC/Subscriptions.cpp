@@ -1,5 +1,6 @@
 // The subscriber table and Stop.
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/Client.h"
 
 namespace Kestrova {
 
@@ -10,6 +11,7 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 
 void SilcDataTransfer::Stop() {
   subscribers.clear();
+  if (client != nullptr && !stopped) client->Stop();
   stopped = true;
 }
 
