@@ -93,7 +93,9 @@ void ScriptedClient::Handle(wire::Packet packet) {
       if (!sender || !channel) return;
       for (auto key = keys_.rbegin(); key != keys_.rend(); ++key) {
         if (auto message = key->Decrypt(packet.data, *sender, *channel)) {
-          messages_.push_back({packet.src, std::move(message->data)});
+          Received received{packet.src, std::move(message->data)};
+          if (onMessage_) onMessage_(received);
+          else messages_.push_back(std::move(received));
           return;
         }
       }

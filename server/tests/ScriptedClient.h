@@ -60,6 +60,8 @@ class ScriptedClient {
   // Waits until count channel messages are received in all.
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds limit = kWait);
   const std::vector<Received>& Messages() const { return messages_; }
+  // With a handler set, messages go to it as they are decrypted instead of being kept (benchmarks).
+  void OnMessage(std::function<void(const Received&)> handler) { onMessage_ = std::move(handler); }
   // Waits for a notify of the type; removes and returns it.
   std::optional<wire::Packet> WaitForNotify(wire::NotifyType type, std::chrono::milliseconds limit = kWait);
   std::size_t ChannelKeysReceived() const { return channelKeys_; }
@@ -100,6 +102,7 @@ class ScriptedClient {
   std::vector<wire::ChannelKey> keys_;  // newest last; older ones still read late messages
   std::size_t channelKeys_ = 0;
   std::vector<Received> messages_;
+  std::function<void(const Received&)> onMessage_;
   std::vector<wire::CommandPayload> replies_;
   std::deque<Bytes> replyBytes_;  // the replies' argument views point in here
   std::uint16_t ident_ = 0;
