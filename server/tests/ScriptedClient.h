@@ -13,6 +13,8 @@
 
 #include "server/Socket.h"
 #include "silc/keys/KeyPair.h"
+#include "silc/ske/Machine.h"
+#include "silc/ske/Session.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Notify.h"
@@ -41,8 +43,10 @@ class ScriptedClient {
   explicit ScriptedClient(std::uint16_t port, const std::string& address = "127.0.0.1");
 
   bool Connected() const { return fd_.Get() >= 0; }
-  // Key exchange, authentication and NEW_CLIENT; true once NEW_ID arrived.
-  bool Register(const std::string& username, const std::string& nickname = "");
+  // Key exchange (asking for PFS if pfs), authentication and NEW_CLIENT; true once NEW_ID arrived.
+  bool Register(const std::string& username, const std::string& nickname = "", bool pfs = false);
+  // Re-keys the connection as its initiator.
+  bool Rekey();
   const wire::Id& ClientId() const { return clientId_; }
   // The source ID this client puts on its packets from now on (after NICK, or a stale one on purpose).
   void UseClientId(const wire::Id& id) { clientId_ = id; }
@@ -87,7 +91,8 @@ class ScriptedClient {
   }
 
  private:
-  bool Handshake();
+  // Runs a key-exchange or authentication machine to its end.
+  bool Drive(ske::Machine& machine, ske::Step step);
   void PumpOnce(std::chrono::milliseconds limit);
   void Handle(wire::Packet packet);
   std::optional<wire::Packet> TakeMatching(const std::function<bool(const wire::Packet&)>& match,
@@ -98,6 +103,7 @@ class ScriptedClient {
   wire::PacketReader reader_;
   wire::PacketSender sender_;
   std::deque<wire::Packet> inbox_;
+  std::optional<ske::Session> session_;
   wire::Id serverId_, clientId_, channelId_;
   std::vector<wire::ChannelKey> keys_;  // newest last; older ones still read late messages
   std::size_t channelKeys_ = 0;
