@@ -16,7 +16,7 @@ Step Machine::Receive(std::uint8_t type, ByteView payload) {
   if (over_) return MakeStep(Flow::Fail, {SkeStatus::Error, "packet type " + std::to_string(type) + " after the exchange ended"});
   input_ = Input{type, payload};
   Flow flow = RunStates();
-  if (input_) {
+  if (input_ && !over_) {
     input_.reset();
     flow = Fail(SkeStatus::Error, "packet type " + std::to_string(type) + " arrived while none was expected");
   }

@@ -111,6 +111,7 @@ TEST(Exchange, SuccessPacketsAndKeyInstallationComeInTheRequiredOrder) {
       "I installs send keys", "I installs receive keys",
   };
   EXPECT_EQ(x.pump.log, expected);
+  EXPECT_EQ(x.pump.keyMismatches, 0);  // SUCCESS in both directions went out before the keys were installed
 }
 
 TEST(Exchange, ResponderForcesMutualAuthenticationAndClearsIvIncluded) {
