@@ -117,43 +117,57 @@ bool EngineState::Known(ByteView id) const {
 void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume) {
   std::erase_if(ids, [this](const Bytes& id) { return Known(id); });
   if (ids.empty()) return resume();
+  std::vector<Bytes> ask;
+  for (const Bytes& id : ids)
+    if (!resolving_.contains(id)) ask.push_back(id);
+  if (!ask.empty()) AskWhois(ask);
+  Hold({std::move(ids), std::move(resume)});
+}
+
+// Queues work in arrival order. Work that turns out to wait while held work is being resumed takes the place
+// of what is resumed, at the front, so nothing overtakes it.
+void EngineState::Hold(HeldWork work) {
   if (held_.size() >= kMaxHeld) {
     Say(MessageType::Warning, "too much waits for unknown clients; the oldest is dropped");
     held_.pop_front();
   }
-  std::vector<Bytes> ask;
-  for (const Bytes& id : ids)
-    if (!resolving_.contains(id)) ask.push_back(id);
-  if (!ask.empty()) {
-    std::vector<Bytes> payloads;
-    for (const Bytes& id : ask) payloads.push_back(wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Client, id)));
-    std::vector<wire::Argument> args;
-    for (std::size_t i = 0; i < payloads.size() && i < 250; ++i)
-      args.push_back({static_cast<std::uint8_t>(4 + i), payloads[i]});
-    if (SendCommand(CommandId::Whois, 0, args, Purpose::Whois, ask) != 0)
-      for (const Bytes& id : ask) resolving_.insert(id);
-    else
-      for (const Bytes& id : ask) MarkUnresolvable(id);
-  }
-  held_.push_back({std::move(ids), std::move(resume)});
+  if (resuming_) return held_.push_front(std::move(work));
+  held_.push_back(std::move(work));
   Resolved({});
 }
 
-// Runs, in arrival order, the held work whose IDs are all known now.
+void EngineState::HoldPacket(const wire::Packet& packet) {
+  Hold({{}, [this, copy = packet] { Dispatch(copy); }});
+}
+
+// One WHOIS for the IDs, arguments 4, 5, 6, ... (as many as one command carries; the rest stay unknown).
+void EngineState::AskWhois(const std::vector<Bytes>& ids) {
+  constexpr std::size_t kMaxAsked = 250;
+  std::vector<Bytes> asked(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), kMaxAsked)));
+  std::vector<Bytes> payloads;
+  std::vector<wire::Argument> args;
+  for (const Bytes& id : asked) payloads.push_back(wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Client, id)));
+  for (std::size_t i = 0; i < payloads.size(); ++i) args.push_back({static_cast<std::uint8_t>(4 + i), payloads[i]});
+  bool sent = SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (sent && i < asked.size()) resolving_.insert(ids[i]);
+    else MarkUnresolvable(ids[i]);
+  }
+}
+
+// Runs the held work from the front, in arrival order, as far as its IDs are known now.
 void EngineState::Resolved(const std::vector<Bytes>& ids) {
   for (const Bytes& id : ids) resolving_.erase(id);
-  for (std::size_t i = 0; i < held_.size();) {
-    auto& waiting = held_[i].waitingFor;
+  if (resuming_) return;
+  while (!held_.empty() && phase_ != Phase::Closed) {
+    auto& waiting = held_.front().waitingFor;
     std::erase_if(waiting, [this](const Bytes& id) { return Known(id); });
-    if (!waiting.empty()) {
-      ++i;
-      continue;
-    }
-    auto resume = std::move(held_[i].resume);
-    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!waiting.empty()) return;
+    auto resume = std::move(held_.front().resume);
+    held_.pop_front();
+    resuming_ = true;
     resume();
-    if (phase_ == Phase::Closed) return;
-    i = 0;  // resume may have changed the queue
+    resuming_ = false;
   }
 }
 

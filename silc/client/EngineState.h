@@ -107,6 +107,10 @@ class EngineState {
   bool Known(ByteView id) const;
   // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known.
   void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume);
+  void AskWhois(const std::vector<Bytes>& ids);
+  void Hold(HeldWork work);
+  // Notifications and channel messages wait behind held work, so that they keep their order.
+  void HoldPacket(const wire::Packet& packet);
   void Resolved(const std::vector<Bytes>& ids);
   void MarkUnresolvable(const Bytes& id);
 
@@ -157,6 +161,7 @@ class EngineState {
   std::set<Bytes, IdLess> resolving_;  // IDs asked for by a WHOIS not yet answered
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
+  bool resuming_ = false;
 };
 
 }  // namespace silc::client

@@ -206,36 +206,41 @@ TEST_F(EngineTest, ChannelMessagesBothWays) {
 }
 
 TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {
-  Connect();
-  ChannelEntry* channel = Join();
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
   ASSERT_NE(channel, nullptr);
+  rec.notes.clear();
   wire::ClientId carol = MakeClientId(3), ghost = MakeClientId(4);
-  Bytes carolRaw(carol.Raw().begin(), carol.Raw().end());
+  Bytes carolRaw = Copy(carol.Raw());
   Bytes carolId = wire::EncodeIdPayload(carol.AsId()), ghostId = wire::EncodeIdPayload(ghost.AsId());
   Bytes channelId = wire::EncodeIdPayload(server.channelId);
   server.directory[carolRaw] = {"carol", "carol@host", "Carol C"};
 
-  // The JOIN notify and the message that follows are both held for the WHOIS, and come out in order.
+  // The JOIN notify and the message that follows are held for the WHOIS; a known member's message behind
+  // them keeps its place. All come out in the order they arrived.
   server.SendNotify(NotifyType::Join, {{1, carolId}, {2, channelId}}, server.channelId);
   server.RelayMessage(carol, 0, "first words");
+  server.RelayMessage(bob, 0, "welcome");
   Bytes beforeAnswer = server.TakeOutput();
   engine->Receive(beforeAnswer, now);
   EXPECT_TRUE(rec.messages.empty());
+  EXPECT_TRUE(rec.notes.empty());
   Pump();
-  ASSERT_EQ(rec.notes.size(), 2u);
-  EXPECT_EQ(rec.notes[1].type, 2);
-  EXPECT_EQ(rec.notes[1].nick, "carol");
-  ASSERT_EQ(rec.messages.size(), 1u);
+  ASSERT_EQ(rec.notes.size(), 1u);
+  EXPECT_EQ(rec.notes[0].type, 2);
+  EXPECT_EQ(rec.notes[0].nick, "carol");
+  ASSERT_EQ(rec.messages.size(), 2u);
   EXPECT_EQ(rec.messages[0].nick, "carol");
   EXPECT_EQ(rec.messages[0].text, "first words");
-  EXPECT_EQ(server.Commands(CommandId::Whois).size(), 1u);
+  EXPECT_EQ(rec.messages[1].nick, "bob");
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), 2u);  // bob at the JOIN, carol now
 
   // Nobody can name the ghost: its JOIN and message are dropped once the server says so.
   server.SendNotify(NotifyType::Join, {{1, ghostId}, {2, channelId}}, server.channelId);
   server.RelayMessage(ghost, 0, "boo");
   Pump();
-  EXPECT_EQ(rec.messages.size(), 1u);
-  EXPECT_EQ(rec.notes.size(), 2u);
+  EXPECT_EQ(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.notes.size(), 1u);
 }
 
 TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
