@@ -4,9 +4,11 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/core/Bytes.h"
 
 namespace silc::client {
@@ -60,7 +62,20 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string server;           // host name or address of the server, with an optional ":port"
   std::string channelName;      // the channel to join; the default name is made at the bring-up
   std::string ownClientId;      // text form of the own client ID
+  std::string keyDirectory;     // the host's key directory, taken at the bring-up
+  ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+
+  static constexpr std::uint16_t kSignedFlag = 0x0020;
+  static constexpr std::uint16_t kDataFlag = 0x0080;
+
+  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
+  // is a chunk for the subscribers, any other is echoed as "<nick> text".
+  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
+  void HandleDataMessage(silc::ByteView message);
+  // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
+  // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
+  void DeliverChunkText(std::string_view text);
 
  private:
   // Brings the session up once; false when that failed and the next RunStep should try again.
@@ -69,6 +84,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool StartClient();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  void DeliverTo(const KUID& id, KIXMLNode1* chunk);
+  bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };
 
 }  // namespace Kestrova

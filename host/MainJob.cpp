@@ -1,8 +1,8 @@
 #include "host/MainJob.h"
 
-#include "common/ConfigurationNode.h"
 #include "common/KUIDList.h"
 #include "host/ComponentRegister.h"
+#include "host/ConfigurationElement.h"
 
 namespace Kestrova::host {
 namespace {
@@ -35,10 +35,8 @@ void PrintFaces(KIScheduledObject* object, std::FILE* out) {
 void Configure(KIScheduledObject* object, const Options& options, std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  ConfigurationNode root(ConfigurationNode::kElement, "configuration");
-  if (options.server) root.Setting("server", *options.server);
-  if (options.channel) root.Setting("channel", *options.channel);
-  std::fprintf(out, "  configured: %s\n", configuration->Configure(&root) ? "yes" : "no");
+  const auto root = ConfigurationElement(options.server, options.channel);
+  std::fprintf(out, "  configured: %s\n", configuration->Configure(NodeFace(root.get())) ? "yes" : "no");
 }
 
 // Drives the object; false when every bring-up attempt failed.
