@@ -60,7 +60,7 @@ class AuthClient : public Machine {
   Flow SendAuth();
   Flow AwaitResult();
 
-  const Session& session_;
+  Session session_;
   AuthClientConfig config_;
   State state_ = State::SendRequest;
   AuthMethod method_ = AuthMethod::None;
@@ -86,7 +86,7 @@ class AuthServer : public Machine {
   Flow AnswerMethodRequest();
   bool Accepts(const AuthPayload& auth) const;
 
-  const Session& session_;
+  Session session_;
   AuthServerConfig config_;
   ConnectionType peerType_ = ConnectionType::Client;
   bool done_ = false;

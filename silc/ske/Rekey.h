@@ -62,7 +62,8 @@ class RekeyInitiator : public RekeyMachine {
 
 class RekeyResponder : public RekeyMachine {
  public:
-  // ownKey signs the new exchange when PFS is in use; without one KE2 goes unsigned. May be null.
+  // ownKey signs the new exchange when PFS is in use; without one KE2 goes unsigned. May be null; when set it
+  // must outlive the responder.
   RekeyResponder(const Session& current, const keys::KeyPair* ownKey)
       : RekeyMachine(current, false), ownKey_(ownKey) {}
 

@@ -13,8 +13,8 @@ TEST(Identifier, EncodesFieldsInFixedOrderAndSkipsEmptyOnes) {
   id.userName = "sam";
   id.hostName = "dummy.fi";
   EXPECT_EQ(id.Encode(), "UN=sam, HN=dummy.fi, E=sam@dummy.fi, C=FI, V=2");
-  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "Joe Doe").Encode(), "UN=joe, HN=box.lan, RN=Joe Doe");
-  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "").Encode(), "UN=joe, HN=box.lan");
+  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "Joe Doe").Encode(), "UN=joe, HN=box.lan, RN=Joe Doe, E=joe@box.lan");
+  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "").Encode(), "UN=joe, HN=box.lan, E=joe@box.lan");
 }
 
 TEST(Identifier, DecodesForeignSpellings) {
