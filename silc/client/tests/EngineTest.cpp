@@ -155,8 +155,10 @@ TEST_F(EngineTest, NicknameGoesInNickForOlderServersAndHoldsCommandsUntilTheRepl
   server.SendReply(CommandId::Nick, nick[0].ident, 0, {{2, newId}, {3, AsBytes("Ally")}});
   server.clientId = renamed.AsId();
   Pump();
-  ASSERT_EQ(server.Commands(CommandId::Join).size(), 1u);
+  auto join = server.Commands(CommandId::Join);
+  ASSERT_EQ(join.size(), 1u);
   EXPECT_EQ(server.Last(PacketType::Command)->src, renamed.AsId());
+  EXPECT_EQ(Copy(*join[0].arguments.Get(2)), newId);
 }
 
 TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
