@@ -9,8 +9,9 @@
 
 #include "server/Registry.h"
 #include "server/Socket.h"
-#include "silc/core/KeyMaterial.h"
 #include "silc/core/Result.h"
+#include "silc/ske/Rekey.h"
+#include "silc/ske/Session.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -54,7 +55,8 @@ class Connection {
   Phase phase = Phase::KeyExchange;
   std::unique_ptr<Handshake> handshake;
   Client* client = nullptr;
-  std::optional<KeyMaterial> keys;  // the session's current key material, for re-keys
+  std::optional<ske::Session> session;  // from the key exchange; its keys follow every re-key
+  std::unique_ptr<ske::RekeyMachine> rekey;  // while a re-key runs
   Clock::time_point connectedAt = Clock::now();
   Clock::time_point lastReceived = Clock::now();
   double commandTokens;  // command flood guard, refilled over time

@@ -2,7 +2,11 @@
 // connection authentication, which this server grants without authentication data.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "silc/keys/KeyPair.h"
+#include "silc/ske/ConnAuth.h"
 #include "silc/ske/Responder.h"
 #include "silc/wire/Packet.h"
 
@@ -12,21 +16,16 @@ class Handshake {
  public:
   Handshake(const keys::KeyPair& serverKey, std::string version);
 
-  // One packet of the bring-up; the step's effects are to be applied in their order.
+  // One packet of the bring-up; the step's effects are to be applied in their order. Done once the client
+  // is authenticated and may register.
   ske::Step OnPacket(const wire::Packet& packet);
 
-  // True once the client is authenticated and may register.
-  bool Authenticated() const { return stage_ == Stage::Done; }
   // The exchange's outcome (keys, the client's public key), once the key exchange is done.
   const ske::Session& Session() const { return exchange_.Result(); }
 
  private:
-  enum class Stage { KeyExchange, Authentication, Done };
-
-  ske::Step Authenticate(const wire::Packet& packet);
-
   ske::Responder exchange_;
-  Stage stage_ = Stage::KeyExchange;
+  std::unique_ptr<ske::AuthServer> authentication_;  // once the key exchange is done
 };
 
 }  // namespace silc::server

@@ -33,8 +33,7 @@ void Server::HandlePacket(Connection& conn, wire::Packet& packet) {
         if (cmd) ReplyError(conn, cmd->command, cmd->ident, wire::StatusCode::NotRegistered);
         return;
       }
-      if (packet.type == wire::PacketType::Rekey || packet.type == wire::PacketType::RekeyDone)
-        return HandleRekey(conn, packet);
+      if (packet.type == wire::PacketType::Rekey || conn.rekey) return HandleRekey(conn, packet);
       return log_.Packet(conn.Peer(), "ignored before registration");
     case Phase::Registered:
       return HandleRegistered(conn, packet);
@@ -72,9 +71,9 @@ void Server::HandleHandshake(Connection& conn, wire::Packet& packet) {
   if (!ApplyEffects(conn, step.effects)) return;
   if (step.Failed()) return Drop(conn, wire::StatusCode::KeyExchangeFailed, "Key exchange failed: " + step.error.reason);
   if (step.Done()) {
-    const ske::Session& session = conn.handshake->Session();
-    conn.keys = session.keys;
-    log_.Info(conn.Peer(), "key exchange and authentication done: " + session.keys.cipher + ", " + session.keys.hmac);
+    conn.session = conn.handshake->Session();
+    log_.Info(conn.Peer(), "key exchange and authentication done: " + conn.session->keys.cipher + ", " +
+                               conn.session->keys.hmac);
     conn.phase = Phase::Registration;
   }
 }
@@ -91,7 +90,7 @@ void Server::HandleNewClient(Connection& conn, wire::Packet& packet) {
   if (!client)
     return Drop(conn, wire::StatusCode::IncompleteInformation, "Cannot register '" + nickname + "': " + client.ErrorText());
   conn.client = *client;
-  if (const auto& key = conn.handshake->Session().peerKey) conn.client->fingerprint = key->Fingerprint();
+  if (const auto& key = conn.session->peerKey) conn.client->fingerprint = key->Fingerprint();
   conn.handshake.reset();
   conn.phase = Phase::Registered;
   Send(conn, wire::PacketType::NewId, wire::EncodeNewId(ClientIdOf(*conn.client)));
@@ -108,7 +107,7 @@ void Server::SendWelcome(Connection& conn) {
       "There are " + clients + " clients, 1 servers and 0 routers in SILC Network",
       "There are " + clients + " clients on 1 servers in our cell",
       "I have " + clients + " clients and " + std::to_string(registry_.ChannelCount()) + " channels formed",
-      "Your connection is secured with " + conn.keys->cipher + " cipher and " + conn.keys->hmac + " MAC",
+      "Your connection is secured with " + conn.session->keys.cipher + " cipher and " + conn.session->keys.hmac + " MAC",
       "Your current nickname is " + client.nickname,
   };
   for (const std::string& line : lines) SendNotify(conn, wire::NotifyType::None, {{1, AsBytes(line)}});
@@ -126,6 +125,7 @@ void Server::HandleRegistered(Connection& conn, wire::Packet& packet) {
     case wire::PacketType::Rekey:
     case wire::PacketType::RekeyDone:
     case wire::PacketType::KeyExchange1:
+    case wire::PacketType::Failure:
       return HandleRekey(conn, packet);
     default:
       return log_.Packet(conn.Peer(), "ignored");

@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "silc/ske/ConnAuth.h"
 #include "silc/ske/Initiator.h"
+#include "silc/ske/Rekey.h"
 #include "silc/wire/ChannelKey.h"
 #include "silc/wire/Registration.h"
 
@@ -20,7 +22,6 @@ const keys::KeyPair& TestKey() {
   return key;
 }
 
-Bytes Hex(std::initializer_list<std::uint8_t> bytes) { return Bytes(bytes); }
 }  // namespace
 
 ScriptedClient::ScriptedClient(std::uint16_t port, const std::string& address) {
@@ -93,7 +94,9 @@ void ScriptedClient::Handle(wire::Packet packet) {
       if (!sender || !channel) return;
       for (auto key = keys_.rbegin(); key != keys_.rend(); ++key) {
         if (auto message = key->Decrypt(packet.data, *sender, *channel)) {
-          messages_.push_back({packet.src, std::move(message->data)});
+          Received received{packet.src, std::move(message->data)};
+          if (onMessage_) onMessage_(received);
+          else messages_.push_back(std::move(received));
           return;
         }
       }
@@ -128,53 +131,59 @@ std::optional<wire::Packet> ScriptedClient::TakePacket(wire::PacketType type, st
   return TakeMatching([type](const wire::Packet& p) { return p.type == type; }, limit);
 }
 
-bool ScriptedClient::Handshake() {
-  ske::InitiatorConfig config;
-  config.keyPair = &TestKey();
-  ske::Initiator initiator(std::move(config));
-  ske::Step step = initiator.Start();
+bool ScriptedClient::Drive(ske::Machine& machine, ske::Step step) {
   for (;;) {
     for (const ske::Effect& effect : step.effects) {
+      bool done = true;
       if (effect.kind == ske::Effect::Kind::Send) {
-        auto bytes = sender_.Encode(wire::OutgoingPacket{effect.packet.type, 0, {},
-                                                         serverId_, effect.packet.payload});
-        if (!bytes) return false;
-        SendRaw(*bytes);
+        SendPacket(effect.packet.type, effect.packet.payload, serverId_);
       } else if (effect.kind == ske::Effect::Kind::InstallSendKeys) {
-        if (!sender_.SetKeys(effect.keys)) return false;
-      } else if (!reader_.SetKeys(effect.keys)) {
-        return false;
+        done = sender_.SetKeys(effect.keys).Ok();
+      } else {
+        done = reader_.SetKeys(effect.keys).Ok();
       }
+      if (!done) return false;
     }
     if (step.Done()) return true;
     if (step.Failed()) return false;
-    std::optional<wire::Packet> packet;
-    PumpUntil([&] { return !inbox_.empty(); });
-    if (inbox_.empty()) return false;
-    packet = std::move(inbox_.front());
-    inbox_.pop_front();
+    auto packet = TakeMatching(
+        [](const wire::Packet& p) {
+          using T = wire::PacketType;
+          return p.type == T::Success || p.type == T::Failure || p.type == T::Rekey || p.type == T::RekeyDone ||
+                 (p.type >= T::KeyExchange && p.type <= T::ConnectionAuth);
+        },
+        kWait);
+    if (!packet) return false;
     if (serverId_.Empty()) serverId_ = packet->src;
-    step = initiator.Receive(static_cast<std::uint8_t>(packet->type), packet->data);
+    step = machine.Receive(static_cast<std::uint8_t>(packet->type), packet->data);
   }
 }
 
-bool ScriptedClient::Register(const std::string& username, const std::string& nickname) {
-  if (!Connected() || !Handshake()) return false;
-  // Connection authentication without data: ask for the method, then authenticate as a client.
-  SendPacket(wire::PacketType::ConnectionAuthRequest, Hex({0, 1, 0, 0}), serverId_);
-  if (!TakePacket(wire::PacketType::ConnectionAuthRequest, kWait)) return false;
-  SendPacket(wire::PacketType::ConnectionAuth, Hex({0, 4, 0, 1}), serverId_);
-  if (!TakePacket(wire::PacketType::Success, kWait)) return false;
+bool ScriptedClient::Register(const std::string& username, const std::string& nickname, bool pfs) {
+  if (!Connected()) return false;
+  ske::InitiatorConfig config;
+  config.keyPair = &TestKey();
+  config.pfs = pfs;
+  ske::Initiator exchange(std::move(config));
+  if (!Drive(exchange, exchange.Start())) return false;
+  session_ = exchange.Result();
+  ske::AuthClient authentication(*session_, {});
+  if (!Drive(authentication, authentication.Start())) return false;
   auto newClient = wire::EncodeNewClient(username, "Test " + username, nickname);
   if (!newClient) return false;
-  auto bytes = sender_.Encode(wire::OutgoingPacket{wire::PacketType::NewClient, 0, {}, serverId_, *newClient});
-  if (!bytes) return false;
-  SendRaw(*bytes);
+  SendPacket(wire::PacketType::NewClient, *newClient, serverId_);
   auto newId = TakePacket(wire::PacketType::NewId, kWait);
   if (!newId) return false;
   auto id = wire::DecodeNewId(newId->data);
   if (!id) return false;
   clientId_ = *id;
+  return true;
+}
+
+bool ScriptedClient::Rekey() {
+  ske::RekeyInitiator rekey(*session_);
+  if (!Drive(rekey, rekey.Start())) return false;
+  session_->keys = rekey.NewKeys();
   return true;
 }
 

@@ -13,6 +13,8 @@
 
 #include "server/Socket.h"
 #include "silc/keys/KeyPair.h"
+#include "silc/ske/Machine.h"
+#include "silc/ske/Session.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Notify.h"
@@ -41,8 +43,10 @@ class ScriptedClient {
   explicit ScriptedClient(std::uint16_t port, const std::string& address = "127.0.0.1");
 
   bool Connected() const { return fd_.Get() >= 0; }
-  // Key exchange, authentication and NEW_CLIENT; true once NEW_ID arrived.
-  bool Register(const std::string& username, const std::string& nickname = "");
+  // Key exchange (asking for PFS if pfs), authentication and NEW_CLIENT; true once NEW_ID arrived.
+  bool Register(const std::string& username, const std::string& nickname = "", bool pfs = false);
+  // Re-keys the connection as its initiator.
+  bool Rekey();
   const wire::Id& ClientId() const { return clientId_; }
   // The source ID this client puts on its packets from now on (after NICK, or a stale one on purpose).
   void UseClientId(const wire::Id& id) { clientId_ = id; }
@@ -60,6 +64,8 @@ class ScriptedClient {
   // Waits until count channel messages are received in all.
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds limit = kWait);
   const std::vector<Received>& Messages() const { return messages_; }
+  // With a handler set, messages go to it as they are decrypted instead of being kept (benchmarks).
+  void OnMessage(std::function<void(const Received&)> handler) { onMessage_ = std::move(handler); }
   // Waits for a notify of the type; removes and returns it.
   std::optional<wire::Packet> WaitForNotify(wire::NotifyType type, std::chrono::milliseconds limit = kWait);
   std::size_t ChannelKeysReceived() const { return channelKeys_; }
@@ -85,7 +91,8 @@ class ScriptedClient {
   }
 
  private:
-  bool Handshake();
+  // Runs a key-exchange or authentication machine to its end.
+  bool Drive(ske::Machine& machine, ske::Step step);
   void PumpOnce(std::chrono::milliseconds limit);
   void Handle(wire::Packet packet);
   std::optional<wire::Packet> TakeMatching(const std::function<bool(const wire::Packet&)>& match,
@@ -96,10 +103,12 @@ class ScriptedClient {
   wire::PacketReader reader_;
   wire::PacketSender sender_;
   std::deque<wire::Packet> inbox_;
+  std::optional<ske::Session> session_;
   wire::Id serverId_, clientId_, channelId_;
   std::vector<wire::ChannelKey> keys_;  // newest last; older ones still read late messages
   std::size_t channelKeys_ = 0;
   std::vector<Received> messages_;
+  std::function<void(const Received&)> onMessage_;
   std::vector<wire::CommandPayload> replies_;
   std::deque<Bytes> replyBytes_;  // the replies' argument views point in here
   std::uint16_t ident_ = 0;

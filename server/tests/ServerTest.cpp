@@ -289,6 +289,25 @@ TEST_F(ServerTest, MisbehavingClientsAreDroppedWhileOthersGoOn) {
   }
 }
 
+class Rekey : public ServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Rekey, ClientRekeysAndBothDirectionsKeepWorking) {
+  auto alice = std::make_unique<ScriptedClient>(server.Port());
+  ASSERT_TRUE(alice->Register("alice", "", GetParam()));
+  auto bob = Registered(server, "bob");
+  JoinAll({alice.get(), bob.get()}, "room");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(alice->Rekey()) << "round " << round << "\n" << server.Log();
+    ASSERT_TRUE(alice->SendChannelMessage(AsBytes("after re-key")));
+    ASSERT_TRUE(bob->WaitForMessages(static_cast<std::size_t>(round + 1)));
+    ASSERT_TRUE(bob->SendChannelMessage(AsBytes("answer")));
+    ASSERT_TRUE(alice->WaitForMessages(static_cast<std::size_t>(round + 1)));
+    EXPECT_EQ(AsText(alice->Messages().back().data), "answer");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutPfs, Rekey, ::testing::Bool());
+
 TEST_F(ServerTest, ShutdownDisconnectsEveryClientCleanly) {
   std::vector<std::unique_ptr<ScriptedClient>> clients;
   for (const char* name : {"alice", "bob", "carol"}) clients.push_back(Registered(server, name));

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "silc/client/EngineState.h"
+#include "silc/ske/ConnAuth.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 using wire::PacketType;
 
-constexpr std::uint16_t kClientConnection = 1;
 // Servers of protocol version 1.3 and later take the nickname in NEW_CLIENT.
 constexpr int kNicknameInNewClient = 13;
 
@@ -71,9 +71,7 @@ void EngineState::OnBringUpPacket(const wire::Packet& packet) {
 
 void EngineState::KeyExchangeDone(TimePoint now) {
   phase_ = Phase::AuthRequest;
-  Bytes request;
-  ByteWriter(request).U16(kClientConnection).U16(static_cast<std::uint16_t>(AuthMethod::None));
-  Send(PacketType::ConnectionAuthRequest, request);
+  Send(PacketType::ConnectionAuthRequest, ske::EncodeAuthRequest({}));
   phaseDeadline_ = now + kAuthRequestWait;
 }
 
@@ -105,11 +103,9 @@ void EngineState::AnswerPassphrase(ByteView passphrase) {
   if (phase_ == Phase::AuthQuestion) SendConnectionAuth(AuthMethod::Passphrase, passphrase);
 }
 
-// CONNECTION_AUTH: u16 payload length | u16 connection type | authentication data.
 void EngineState::SendConnectionAuth(AuthMethod method, ByteView data) {
   if (data.size() > 0xFFFF - 4) return Fail(ConnectionStatus::ErrorAuth, "authentication data too long");
-  Bytes payload;
-  ByteWriter(payload).U16(static_cast<std::uint16_t>(4 + data.size())).U16(kClientConnection).Raw(data);
+  Bytes payload = ske::EncodeAuthPayload({ske::ConnectionType::Client, Bytes(data.begin(), data.end())});
   phase_ = Phase::Authenticating;
   Send(PacketType::ConnectionAuth, payload, method == AuthMethod::Passphrase ? wire::PacketFlag::LongPad : 0);
 }

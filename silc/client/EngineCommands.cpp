@@ -52,13 +52,15 @@ std::uint16_t EngineState::SendApplicationCommand(std::uint8_t command, std::uin
   std::vector<wire::Argument> wireArgs;
   wireArgs.reserve(args.size());
   for (const CommandArgument& a : args) wireArgs.push_back({a.type, a.data});
-  // A NICK in flight changes the own client ID; commands wait for it, or the server drops them.
+  // A NICK in flight changes the own client ID; commands wait for it, or the server drops them. An argument that
+  // carries the old ID payload gets the new one.
   if (nickPending_) {
     if (ident == 0) ident = lastIdent_ = wire::NextCommandIdent(lastIdent_);
     std::vector<Bytes> copies;
     for (const auto& a : wireArgs) copies.emplace_back(a.data.begin(), a.data.end());
-    afterNick_.push_back([this, id, ident, wireArgs, copies]() mutable {
-      for (std::size_t i = 0; i < wireArgs.size(); ++i) wireArgs[i].data = copies[i];
+    afterNick_.push_back([this, id, ident, wireArgs, copies, oldId = wire::EncodeIdPayload(localId_)]() mutable {
+      Bytes newId = wire::EncodeIdPayload(localId_);
+      for (std::size_t i = 0; i < wireArgs.size(); ++i) wireArgs[i].data = copies[i] == oldId ? newId : copies[i];
       SendCommand(id, ident, wireArgs, Purpose::Application);
     });
     return ident;

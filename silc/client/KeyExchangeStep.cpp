@@ -1,8 +1,9 @@
 #include "silc/client/KeyExchangeStep.h"
 
 #include "silc/client/EngineState.h"
-#include "silc/core/Hash.h"
+#include "silc/ske/ConnAuth.h"
 #include "silc/ske/Initiator.h"
+#include "silc/ske/Rekey.h"
 #include "silc/ske/Version.h"
 
 namespace silc::client {
@@ -21,6 +22,8 @@ void VerifyAnswered(bool accepted, void* context) {
 struct KeyExchangeMachines {
   std::optional<ske::Initiator> initiator;
   std::optional<ske::Session> session;
+  std::optional<ske::RekeyInitiator> rekeyInitiator;
+  std::optional<ske::RekeyResponder> rekeyResponder;
   ske::KeyVerdict verdict;
   bool asking = false;    // inside the application's verify callback
   bool deferred = false;  // the callback returned without an answer
@@ -31,32 +34,21 @@ KeyExchangeStep::~KeyExchangeStep() = default;
 
 namespace {
 
-// Carries out a machine's effects in order on the engine's transport; false when the exchange failed.
+// Carries out a machine's effects in order on the engine's transport; false when keys could not be installed.
 bool Apply(EngineState& engine, const ske::Step& step) {
   for (const ske::Effect& effect : step.effects) {
+    Status installed = Done{};
     switch (effect.kind) {
       case ske::Effect::Kind::Send:
-        engine.Send(static_cast<wire::PacketType>(effect.packet.type), effect.packet.payload,
-                    effect.packet.longPad ? wire::PacketFlag::LongPad : 0);
+        engine.Send(effect.packet.type, effect.packet.payload, effect.packet.longPad ? wire::PacketFlag::LongPad : 0);
         break;
-      case ske::Effect::Kind::InstallSendKeys:
-        if (Status set = engine.sender_.SetKeys(effect.keys); !set) {
-          engine.Fail(ConnectionStatus::ErrorKeyExchange, set.ErrorText());
-          return false;
-        }
-        break;
-      case ske::Effect::Kind::InstallReceiveKeys:
-        if (Status set = engine.reader_.SetKeys(effect.keys); !set) {
-          engine.Fail(ConnectionStatus::ErrorKeyExchange, set.ErrorText());
-          return false;
-        }
-        break;
+      case ske::Effect::Kind::InstallSendKeys: installed = engine.sender_.SetKeys(effect.keys); break;
+      case ske::Effect::Kind::InstallReceiveKeys: installed = engine.reader_.SetKeys(effect.keys); break;
     }
-  }
-  if (step.Failed()) {
-    engine.events_.Failure(FailureKind::KeyExchange, static_cast<std::uint32_t>(step.error.status));
-    engine.Fail(ConnectionStatus::ErrorKeyExchange, "key exchange failed: " + step.error.reason);
-    return false;
+    if (!installed) {
+      engine.Fail(ConnectionStatus::ErrorKeyExchange, "cannot use the new keys: " + installed.ErrorText());
+      return false;
+    }
   }
   return true;
 }
@@ -84,7 +76,12 @@ void KeyExchangeStep::Start(EngineState& engine) {
 }
 
 void KeyExchangeStep::Finish(EngineState& engine, const ske::Step& step) {
-  if (!Apply(engine, step) || !step.Done()) return;
+  if (!Apply(engine, step)) return;
+  if (step.Failed()) {
+    engine.events_.Failure(FailureKind::KeyExchange, static_cast<std::uint32_t>(step.error.status));
+    return engine.Fail(ConnectionStatus::ErrorKeyExchange, "key exchange failed: " + step.error.reason);
+  }
+  if (!step.Done()) return;
   machines_->session = machines_->initiator->Result();
   machines_->initiator.reset();
   auto version = ske::ParseVersion(machines_->session->peerVersion);
@@ -112,18 +109,39 @@ void KeyExchangeStep::AnswerVerify(EngineState& engine, bool accepted) {
 
 // Public-key authentication: the signature over hash(HASH | our start payload) with the exchange's hash.
 Result<Bytes> KeyExchangeStep::PublicKeyAuthData(EngineState& engine) {
-  const auto& session = machines_->session;
-  auto hash = session ? Hash::ByName(session->keys.hash) : std::nullopt;
-  if (!hash) return Error{"no finished key exchange to authenticate with"};
-  return engine.settings_.keyPair->Sign(hash->Digest({session->exchangeHash, session->initiatorStart}));
+  if (!machines_->session) return Error{"no finished key exchange to authenticate with"};
+  return engine.settings_.keyPair->Sign(ske::PublicKeyAuthHash(*machines_->session));
 }
 
-// Until the re-key machines are wired in, a re-key cannot be answered: the connection ends with a reason
-// rather than going on with keys the server no longer uses.
-void KeyExchangeStep::StartRekey(EngineState&) {}
+void KeyExchangeStep::StartRekey(EngineState& engine) {
+  if (!machines_->session || machines_->rekeyInitiator || machines_->rekeyResponder) return;
+  deadline_ = engine.now_ + kRekeyTimeout;
+  FinishRekey(engine, machines_->rekeyInitiator.emplace(*machines_->session).Start());
+}
 
-void KeyExchangeStep::OnRekeyPacket(EngineState& engine, const wire::Packet&) {
-  engine.EndConnected(0, "the server started a re-key, which this client cannot answer yet");
+// The server's REKEY starts our responder; everything else goes to the re-key under way, if any.
+void KeyExchangeStep::OnRekeyPacket(EngineState& engine, const wire::Packet& packet) {
+  auto type = static_cast<std::uint8_t>(packet.type);
+  if (machines_->rekeyInitiator) return FinishRekey(engine, machines_->rekeyInitiator->Receive(type, packet.data));
+  if (!machines_->rekeyResponder) {
+    if (packet.type != wire::PacketType::Rekey || !machines_->session) return;
+    deadline_ = engine.now_ + kRekeyTimeout;
+    machines_->rekeyResponder.emplace(*machines_->session, engine.settings_.keyPair);
+  }
+  FinishRekey(engine, machines_->rekeyResponder->Receive(type, packet.data));
+}
+
+void KeyExchangeStep::FinishRekey(EngineState& engine, const ske::Step& step) {
+  if (!Apply(engine, step)) return;
+  if (step.Failed()) return engine.EndConnected(0, "re-key failed: " + step.error.reason);
+  if (!step.Done()) return;
+  const ske::RekeyMachine& machine = machines_->rekeyInitiator
+                                         ? static_cast<const ske::RekeyMachine&>(*machines_->rekeyInitiator)
+                                         : *machines_->rekeyResponder;
+  machines_->session->keys = machine.NewKeys();
+  machines_->rekeyInitiator.reset();
+  machines_->rekeyResponder.reset();
+  deadline_ = TimePoint::max();
 }
 
 }  // namespace silc::client

@@ -37,6 +37,7 @@ class KeyExchangeStep {
 
  private:
   void Finish(EngineState& engine, const ske::Step& step);
+  void FinishRekey(EngineState& engine, const ske::Step& step);
 
   std::unique_ptr<KeyExchangeMachines> machines_;
   TimePoint deadline_ = TimePoint::max();

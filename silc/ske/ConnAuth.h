@@ -60,7 +60,7 @@ class AuthClient : public Machine {
   Flow SendAuth();
   Flow AwaitResult();
 
-  const Session& session_;
+  Session session_;
   AuthClientConfig config_;
   State state_ = State::SendRequest;
   AuthMethod method_ = AuthMethod::None;
@@ -68,8 +68,8 @@ class AuthClient : public Machine {
 
 struct AuthServerConfig {
   AuthMethod method = AuthMethod::None;
-  std::string passphrase;                       // for the passphrase method
-  std::optional<keys::PublicKey> clientKey;     // for the public-key method
+  std::string passphrase;                    // for the passphrase method
+  std::optional<keys::PublicKey> clientKey;  // for the public-key method
 };
 
 // The accepting side: answers method requests and checks the authentication, replying SUCCESS (0) or FAILURE (1).
@@ -86,7 +86,7 @@ class AuthServer : public Machine {
   Flow AnswerMethodRequest();
   bool Accepts(const AuthPayload& auth) const;
 
-  const Session& session_;
+  Session session_;
   AuthServerConfig config_;
   ConnectionType peerType_ = ConnectionType::Client;
   bool done_ = false;

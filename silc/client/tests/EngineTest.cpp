@@ -155,8 +155,10 @@ TEST_F(EngineTest, NicknameGoesInNickForOlderServersAndHoldsCommandsUntilTheRepl
   server.SendReply(CommandId::Nick, nick[0].ident, 0, {{2, newId}, {3, AsBytes("Ally")}});
   server.clientId = renamed.AsId();
   Pump();
-  ASSERT_EQ(server.Commands(CommandId::Join).size(), 1u);
+  auto join = server.Commands(CommandId::Join);
+  ASSERT_EQ(join.size(), 1u);
   EXPECT_EQ(server.Last(PacketType::Command)->src, renamed.AsId());
+  EXPECT_EQ(Copy(*join[0].arguments.Get(2)), newId);
 }
 
 TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
@@ -313,6 +315,34 @@ TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
   EXPECT_EQ(rec.disconnected[0].second, "idle too long");
   EXPECT_TRUE(engine->Finished());
   EXPECT_EQ(engine->SendCommand(14, 0, {}), 0);
+}
+
+// Either side may re-key; afterwards both directions still work. The client starts one every hour.
+TEST_F(EngineTest, RekeyStartedByEitherSideKeepsTheSession) {
+  Connect();
+  for (bool serverStarts : {true, false}) {
+    SCOPED_TRACE(serverStarts ? "server starts" : "client starts");
+    int before = server.rekeysDone;
+    std::size_t rekeys = 0;
+    if (serverStarts) {
+      server.StartRekey();
+      Pump();
+    } else {
+      AdvanceTo(now + seconds(3600));
+      for (const auto& p : server.received) rekeys += p.type == PacketType::Rekey;
+      EXPECT_EQ(rekeys, 1u);
+    }
+    EXPECT_EQ(server.rekeysDone, before + 1) << Says();
+    server.SendNotify(NotifyType::None, {{1, AsBytes("after the re-key")}}, wire::Id{});
+    Bytes ownId = wire::EncodeIdPayload(server.clientId);
+    CommandArgument args[] = {{5, ownId}};
+    engine->SendCommand(3, 0, args);
+    Pump();
+    EXPECT_EQ(rec.notes.back().text, "after the re-key");
+    EXPECT_TRUE(server.failure.empty()) << server.failure;
+    EXPECT_TRUE(rec.disconnected.empty()) << Says();
+    EXPECT_EQ(server.Commands(CommandId::Identify).size(), serverStarts ? 2u : 3u);
+  }
 }
 
 TEST_F(EngineTest, SilentServerTimesOut) {

@@ -107,8 +107,25 @@ void ScriptedServer::Dispatch(const wire::Packet& packet) {
       Send(PacketType::NewId, wire::Id{}, wire::EncodeNewId(clientId));
       return SendNotify(wire::NotifyType::None, {{1, AsBytes("Welcome to the SILC Network")}}, wire::Id{});
     case PacketType::Command: return OnCommand(packet);
+    case PacketType::Rekey:
+    case PacketType::RekeyDone:
+    case PacketType::KeyExchange1:
+    case PacketType::KeyExchange2: return OnRekey(packet);
     default: return;
   }
+}
+
+bool ScriptedServer::Apply(const ske::Step& step) {
+  for (const ske::Effect& effect : step.effects) {
+    if (effect.kind == ske::Effect::Kind::Send)
+      Send(effect.packet.type, wire::Id{}, effect.packet.payload);
+    else if (effect.kind == ske::Effect::Kind::InstallSendKeys)
+      (void)sender_.SetKeys(effect.keys);
+    else
+      (void)reader_.SetKeys(effect.keys);
+  }
+  if (step.Failed()) failure = step.error.reason;
+  return step.Done();
 }
 
 void ScriptedServer::OnKeyExchange(const wire::Packet& packet) {
@@ -119,17 +136,23 @@ void ScriptedServer::OnKeyExchange(const wire::Packet& packet) {
     config.supported = supported;
     responder_.emplace(std::move(config));
   }
-  ske::Step step = responder_->Receive(static_cast<std::uint8_t>(packet.type), packet.data);
-  for (const ske::Effect& effect : step.effects) {
-    if (effect.kind == ske::Effect::Kind::Send)
-      Send(static_cast<PacketType>(effect.packet.type), wire::Id{}, effect.packet.payload);
-    else if (effect.kind == ske::Effect::Kind::InstallSendKeys)
-      (void)sender_.SetKeys(effect.keys);
-    else
-      (void)reader_.SetKeys(effect.keys);
-  }
-  if (step.Failed()) failure = step.error.reason;
-  keyed_ = step.Done();
+  keyed_ = Apply(responder_->Receive(static_cast<std::uint8_t>(packet.type), packet.data));
+  if (keyed_) session_ = responder_->Result();
+}
+
+void ScriptedServer::StartRekey() {
+  auto initiator = std::make_unique<ske::RekeyInitiator>(*session_);
+  ske::Step step = initiator->Start();
+  rekey_ = std::move(initiator);
+  Apply(step);
+}
+
+void ScriptedServer::OnRekey(const wire::Packet& packet) {
+  if (!rekey_) rekey_ = std::make_unique<ske::RekeyResponder>(*session_, &ServerKeyPair());
+  if (!Apply(rekey_->Receive(static_cast<std::uint8_t>(packet.type), packet.data))) return;
+  session_->keys = rekey_->NewKeys();
+  rekey_.reset();
+  ++rekeysDone;
 }
 
 std::vector<wire::CommandPayload> ScriptedServer::Commands(wire::CommandId command) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "silc/keys/KeyPair.h"
+#include "silc/ske/Rekey.h"
 #include "silc/ske/Responder.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
@@ -59,6 +60,9 @@ class ScriptedServer {
   void RekeyChannel();
   // A channel message as the server relays it from another member, under the current or an older key.
   void RelayMessage(const wire::ClientId& from, std::uint16_t flags, std::string_view text, int keyAge = 0);
+  // Starts a re-key of the session from the server's side.
+  void StartRekey();
+  int rekeysDone = 0;
   // Decrypts a channel message the client sent, with the current channel key.
   Result<wire::ChannelMessage> OpenMessage(const wire::Packet& packet);
 
@@ -71,12 +75,16 @@ class ScriptedServer {
  private:
   void Dispatch(const wire::Packet& packet);
   void OnKeyExchange(const wire::Packet& packet);
+  void OnRekey(const wire::Packet& packet);
+  bool Apply(const ske::Step& step);
   void OnCommand(const wire::Packet& packet);
   void OnJoin(const wire::CommandPayload& command);
   void OnWhois(const wire::CommandPayload& command);
   Bytes ChannelKeyPayload() const;
 
   std::optional<ske::Responder> responder_;
+  std::optional<ske::Session> session_;
+  std::unique_ptr<ske::RekeyMachine> rekey_;
   bool keyed_ = false;
   wire::PacketReader reader_;
   wire::PacketSender sender_;
