@@ -71,7 +71,19 @@ bool SilcDataTransfer::Connect() {
 }
 
 void SilcDataTransfer::RunSchedulerPass() {
-  if (started && !stopped && client != nullptr) client->RunOnce();
+  if (!started || stopped || client == nullptr) return;
+  inPass = true;
+  client->RunOnce();
+  inPass = false;
+  ReleaseStoppedClient();
+}
+
+void SilcDataTransfer::ReleaseStoppedClient() {
+  if (!stopped || inPass || client == nullptr) return;
+  delete client;
+  client = nullptr;
+  connection = nullptr;
+  joinedChannel = nullptr;
 }
 
 }  // namespace Kestrova

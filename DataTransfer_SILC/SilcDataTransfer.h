@@ -56,8 +56,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool started = false;   // the bring-up is done; from then on the scheduling calls only run the client
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
+  bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
-  silc::client::Client* client = nullptr;  // made at the bring-up; kept, like the library's other handles
+  silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;
   silc::client::ChannelEntry* joinedChannel = nullptr;
   silc::Bytes clientIdPayload;  // own client ID as an ID payload, made at the first connection
@@ -95,6 +96,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, outside a pass: releases the client with its connection and channel entry.
+  void ReleaseStoppedClient();
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);
   bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };

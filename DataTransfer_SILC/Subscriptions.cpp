@@ -13,6 +13,7 @@ void SilcDataTransfer::Stop() {
   subscribers.clear();
   if (client != nullptr && !stopped) client->Stop();
   stopped = true;
+  ReleaseStoppedClient();
 }
 
 }  // namespace Kestrova
