@@ -20,10 +20,10 @@ Step Machine::Receive(std::uint8_t type, ByteView payload) {
                     {SkeStatus::Error, "packet type " + std::to_string(type) + " after the exchange ended"});
   input_ = Input{type, payload};
   Flow flow = RunStates();
-  if (input_ && !over_) {
-    input_.reset();
+  bool unread = input_.has_value();
+  input_.reset();  // the payload belongs to the caller and is gone after this call
+  if (unread && !over_)
     flow = Fail(SkeStatus::Error, "packet type " + std::to_string(type) + " arrived while none was expected");
-  }
   return MakeStep(flow, error_);
 }
 

@@ -124,7 +124,7 @@ TEST(Version, AcceptsWhatPeersAccept) {
     int number;  // 0: refused
   };
   const Case cases[] = {
-      {"SILC-1.2-1.1.12 silc-toolkit", 12},
+      {"SILC-1.2-1.1.12 other-client", 12},
       {"SILC-1.1-2.0.2", 11},
       {"SILC-1.3-x", 13},
       {"junk SILC-1.2-x", 12},
