@@ -102,7 +102,7 @@ void Server::LeaveChannel(Client& client, Channel& channel, wire::NotifyType why
 }
 
 void Server::SignOff(Client& client, std::string_view message) {
-  log_.Info(NickAtServer(client), "signed off");
+  if (Connection* conn = ConnectionOf(client)) log_.Info(conn->Peer(), client.nickname + " signed off");
   while (!client.channels.empty()) LeaveChannel(client, *client.channels.back(), wire::NotifyType::Signoff, message);
   registry_.RemoveClient(client);
 }

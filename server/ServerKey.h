@@ -11,6 +11,7 @@ namespace silc::server {
 struct ServerKey {
   keys::KeyPair pair;
   bool created;
+  std::string warning;  // set when an existing private key file is readable by others
 };
 
 // Creates the pair only when neither file exists; one file without the other is an error, so that no key

@@ -46,6 +46,7 @@ int Serve(const Options& options) {
     return 1;
   }
   if (key->created) log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
+  if (!key->warning.empty()) log.Info("startup", "warning: " + key->warning);
   std::cout << "public key fingerprint " << FingerprintText(key->pair.Public()) << std::endl;
 
   auto server = Server::Create(options, std::move(key->pair), log);

@@ -27,7 +27,10 @@ std::optional<AuthRequest> DecodeAuthRequest(ByteView data) {
 
 Bytes EncodeAuthPayload(const AuthPayload& payload) {
   Bytes out;
-  ByteWriter(out).U16(static_cast<std::uint16_t>(4 + payload.data.size())).U16(static_cast<std::uint16_t>(payload.type)).Raw(payload.data);
+  ByteWriter(out)
+      .U16(static_cast<std::uint16_t>(4 + payload.data.size()))
+      .U16(static_cast<std::uint16_t>(payload.type))
+      .Raw(payload.data);
   return out;
 }
 

@@ -68,8 +68,8 @@ class AuthClient : public Machine {
 
 struct AuthServerConfig {
   AuthMethod method = AuthMethod::None;
-  std::string passphrase;                       // for the passphrase method
-  std::optional<keys::PublicKey> clientKey;     // for the public-key method
+  std::string passphrase;                    // for the passphrase method
+  std::optional<keys::PublicKey> clientKey;  // for the public-key method
 };
 
 // The accepting side: answers method requests and checks the authentication, replying SUCCESS (0) or FAILURE (1).

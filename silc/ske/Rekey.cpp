@@ -126,8 +126,8 @@ Machine::Flow RekeyResponder::AwaitKe1() {
   if (ownKey_) {
     ke2.publicKey = ownKey_->Public().Blob();
     Hash hash = *Hash::ByName(current_.keys.hash);
-    auto signature = ownKey_->Sign(
-        ExchangeHash(hash, {}, ke2.publicKey, ke1.publicKey, ke1.publicData, ke2.publicData, *secret));
+    auto signature =
+        ownKey_->Sign(ExchangeHash(hash, {}, ke2.publicKey, ke1.publicKey, ke1.publicData, ke2.publicData, *secret));
     if (!signature) return Fail(SkeStatus::SignatureError, signature.ErrorText());
     ke2.signature = std::move(*signature);
   }

@@ -64,8 +64,7 @@ class RekeyResponder : public RekeyMachine {
  public:
   // ownKey signs the new exchange when PFS is in use; without one KE2 goes unsigned. May be null; when set it
   // must outlive the responder.
-  RekeyResponder(const Session& current, const keys::KeyPair* ownKey)
-      : RekeyMachine(current, false), ownKey_(ownKey) {}
+  RekeyResponder(const Session& current, const keys::KeyPair* ownKey) : RekeyMachine(current, false), ownKey_(ownKey) {}
 
  private:
   enum class State { AwaitRekey, AwaitKe1, AwaitDone };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Pump.h"
-#include "silc/core/Hash.h"
 #include "TestSupport.h"
+#include "silc/core/Hash.h"
 
 namespace silc::ske {
 namespace {
@@ -56,8 +56,12 @@ TEST(ConnAuthFlow, EachMethodAcceptsTheRightProofOnly) {
       {"passphrase", {AuthMethod::Passphrase, "open sesame", {}}, withPass("open sesame"), true, true},
       {"wrong passphrase", {AuthMethod::Passphrase, "open sesame", {}}, withPass("open sesam"), true, false, true},
       {"public key", {AuthMethod::PublicKey, "", test::ClientKey().Public()}, withKey(test::ClientKey()), true, true},
-      {"other public key", {AuthMethod::PublicKey, "", test::ServerKey().Public()}, withKey(test::ClientKey()), true,
-       false, true},
+      {"other public key",
+       {AuthMethod::PublicKey, "", test::ServerKey().Public()},
+       withKey(test::ClientKey()),
+       true,
+       false,
+       true},
       {"public key wanted, none held", {AuthMethod::PublicKey, "", test::ClientKey().Public()}, {}, true, false},
   };
   for (const AuthCase& c : cases) {
