@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 
 #include "xml/XmlText.h"
 
@@ -36,9 +35,10 @@ std::optional<ChunkFileError> AddLines(std::istream& input, std::vector<XmlDocum
 
 std::optional<ChunkFileError> AddFile(const std::string& path, std::vector<XmlDocumentPtr>& chunks) {
   std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) return ChunkFileError{"cannot read chunk file " + path};
-  return AddChunk(text.str(), "chunk file " + path, chunks);
+  if (!file) return ChunkFileError{"cannot read chunk file " + path};
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) return ChunkFileError{"cannot read chunk file " + path};
+  return AddChunk(text, "chunk file " + path, chunks);
 }
 
 }  // namespace
