@@ -187,11 +187,11 @@ TEST_F(ServerTest, PrivateMessagesReachOnlyTheirTarget) {
   carol.reset();
   // Wait until the server has seen carol go.
   bool left = false;
-  for (int i = 0; i < 100 && !left; ++i) {
+  for (int i = 0; i < 40 && !left; ++i) {  // few enough to stay below the command flood limit
     auto whois = alice->Command(CommandId::Whois, {{4, gone}});
     ASSERT_TRUE(whois);
     left = StatusOf(*whois) == static_cast<std::uint8_t>(StatusCode::NoSuchClientId);
-    if (!left) std::this_thread::sleep_for(10ms);
+    if (!left) std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(left);
   alice->SendPacket(wire::PacketType::PrivateMessage, payload, carolId);
