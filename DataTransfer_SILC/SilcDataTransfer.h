@@ -15,6 +15,8 @@ namespace silc::client {
 class Client;
 class Connection;
 struct ChannelEntry;
+struct CommandReply;
+enum class ConnectionStatus : int;
 }  // namespace silc::client
 
 namespace Kestrova {
@@ -54,8 +56,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool started = false;   // the bring-up is done; from then on the scheduling calls only run the client
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
+  bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
-  silc::client::Client* client = nullptr;
+  silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;
   silc::client::ChannelEntry* joinedChannel = nullptr;
   silc::Bytes clientIdPayload;  // own client ID as an ID payload, made at the first connection
@@ -77,13 +80,24 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
   void DeliverChunkText(std::string_view text);
 
+  // The session's events, from the client callbacks.
+  void OnConnected(silc::client::Connection* conn, silc::client::ConnectionStatus status);
+  void OnCommandReply(const silc::client::CommandReply& reply);
+  void OnDisconnected(std::uint8_t status, std::string_view message);
+  void OnFailure();
+
  private:
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
-  // Creates the client with its key pair and starts the connection to `server`.
+  // Creates the client with its names and key pair and starts the connection to `server`.
   bool StartClient();
+  // The key pair from the host's key directory, made there when it cannot be loaded.
+  bool LoadKeys();
+  bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, outside a pass: releases the client with its connection and channel entry.
+  void ReleaseStoppedClient();
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);
   bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };

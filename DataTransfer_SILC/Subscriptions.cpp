@@ -1,5 +1,6 @@
 // The subscriber table and Stop.
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/Client.h"
 
 namespace Kestrova {
 
@@ -10,7 +11,9 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 
 void SilcDataTransfer::Stop() {
   subscribers.clear();
+  if (client != nullptr && !stopped) client->Stop();
   stopped = true;
+  ReleaseStoppedClient();
 }
 
 }  // namespace Kestrova
