@@ -1,22 +1,89 @@
-// Bringing the SILC session up and serving it.
-//
-// The session runs over the project's SILC client library. Until the client is wired in here, the bring-up
-// stops after the steps that need no network (the channel name, the host's key directory) and reports
-// failure, so no network attempt is made and the next RunStep tries again.
+// Bringing the SILC session up and serving it: the client with the user's names and the key pair from the host's
+// key directory, and the connection to the configured server.
+#include <cstdio>
+
 #include "ContainerImplementations/ObjectBaseList.h"
 #include "DataTransfer_SILC/ChannelName.h"
+#include "DataTransfer_SILC/KeyFiles.h"
+#include "DataTransfer_SILC/Operations.h"
+#include "DataTransfer_SILC/Output.h"
+#include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/Client.h"
 
 namespace Kestrova {
+namespace {
+
+constexpr unsigned kKeyBits = 2048;
+
+}  // namespace
 
 bool SilcDataTransfer::BringUp() {
   if (channelName.empty()) channelName = DefaultChannelName();
-  KIDirectoryProvider* keys = FindHostObject();
-  return keys != nullptr && keys->GetDirectory() != nullptr && StartClient();
+  if (!silc::client::LibraryInit()) return false;
+  if (StartClient()) return true;
+  // A client left over from a failed attempt is not used again: the next attempt makes a new one.
+  delete client;
+  client = nullptr;
+  return false;
 }
 
-bool SilcDataTransfer::StartClient() { return false; }
+bool SilcDataTransfer::StartClient() {
+  client = silc::client::Client::Create(ClientOperationsTable(), nullptr, this).release();
+  client->SetUserName(silc::client::UserName());
+  client->SetHostName(silc::client::HostName());
+  client->SetRealName(silc::client::RealName());
+  if (!client->Init()) {
+    std::perror("Could not init client");
+    return false;
+  }
+  return LoadKeys() && Connect();
+}
 
-void SilcDataTransfer::RunSchedulerPass() {}
+bool SilcDataTransfer::LoadKeys() {
+  KIDirectoryProvider* keys = FindHostObject();
+  const char* directory = keys != nullptr ? keys->GetDirectory() : nullptr;
+  if (directory == nullptr) {
+    WriteLine(stderr, {"MyBot: The host offers no key directory"});
+    return false;
+  }
+  keyDirectory = directory;
+  const KeyPairPaths paths = KeyPairIn(keyDirectory);
+  const std::string& passphrase = Installation().keyPassphrase;
+  if (client->LoadKeyPair(paths.publicKey, paths.privateKey, passphrase) ||
+      client->CreateKeyPair("", kKeyBits, paths.publicKey, paths.privateKey, "", passphrase)) {
+    return true;
+  }
+  WriteLine(stderr, {"Could not generated key pair"});
+  return false;
+}
+
+bool SilcDataTransfer::Connect() {
+  const auto address = ParseServerAddress(server);
+  if (!address) {
+    WriteLine(stderr, {"MyBot: Bad server setting \"", server, "\": give host, host:port or [address]:port"});
+    return false;
+  }
+  serverAddress = *address;
+  client->ConnectToServer(serverAddress.host, serverAddress.port, this);
+  started = true;
+  return true;
+}
+
+void SilcDataTransfer::RunSchedulerPass() {
+  if (!started || stopped || client == nullptr) return;
+  inPass = true;
+  client->RunOnce();
+  inPass = false;
+  ReleaseStoppedClient();
+}
+
+void SilcDataTransfer::ReleaseStoppedClient() {
+  if (!stopped || inPass || client == nullptr) return;
+  delete client;
+  client = nullptr;
+  connection = nullptr;
+  joinedChannel = nullptr;
+}
 
 }  // namespace Kestrova

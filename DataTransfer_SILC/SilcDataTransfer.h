@@ -4,15 +4,19 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/core/Bytes.h"
 
 namespace silc::client {
 class Client;
 class Connection;
 struct ChannelEntry;
+struct CommandReply;
+enum class ConnectionStatus : int;
 }  // namespace silc::client
 
 namespace Kestrova {
@@ -52,23 +56,50 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool started = false;   // the bring-up is done; from then on the scheduling calls only run the client
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
+  bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
-  silc::client::Client* client = nullptr;
+  silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;
   silc::client::ChannelEntry* joinedChannel = nullptr;
   silc::Bytes clientIdPayload;  // own client ID as an ID payload, made at the first connection
   std::string server;           // host name or address of the server, with an optional ":port"
   std::string channelName;      // the channel to join; the default name is made at the bring-up
   std::string ownClientId;      // text form of the own client ID
+  std::string keyDirectory;     // the host's key directory, taken at the bring-up
+  ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+
+  static constexpr std::uint16_t kSignedFlag = 0x0020;
+  static constexpr std::uint16_t kDataFlag = 0x0080;
+
+  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
+  // is a chunk for the subscribers, any other is echoed as "<nick> text".
+  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
+  void HandleDataMessage(silc::ByteView message);
+  // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
+  // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
+  void DeliverChunkText(std::string_view text);
+
+  // The session's events, from the client callbacks.
+  void OnConnected(silc::client::Connection* conn, silc::client::ConnectionStatus status);
+  void OnCommandReply(const silc::client::CommandReply& reply);
+  void OnDisconnected(std::uint8_t status, std::string_view message);
+  void OnFailure();
 
  private:
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
-  // Creates the client with its key pair and starts the connection to `server`.
+  // Creates the client with its names and key pair and starts the connection to `server`.
   bool StartClient();
+  // The key pair from the host's key directory, made there when it cannot be loaded.
+  bool LoadKeys();
+  bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, outside a pass: releases the client with its connection and channel entry.
+  void ReleaseStoppedClient();
+  void DeliverTo(const KUID& id, KIXMLNode1* chunk);
+  bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };
 
 }  // namespace Kestrova

@@ -1,11 +1,16 @@
 #include "host/MainJob.h"
 
-#include "common/ConfigurationNode.h"
+#include <chrono>
+#include <thread>
+
 #include "common/KUIDList.h"
 #include "host/ComponentRegister.h"
+#include "host/ConfigurationElement.h"
 
 namespace Kestrova::host {
 namespace {
+
+constexpr auto kRoundPause = std::chrono::milliseconds(10);
 
 struct NamedId {
   const char* name;
@@ -35,37 +40,53 @@ void PrintFaces(KIScheduledObject* object, std::FILE* out) {
 void Configure(KIScheduledObject* object, const Options& options, std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  ConfigurationNode root(ConfigurationNode::kElement, "configuration");
-  if (options.server) root.Setting("server", *options.server);
-  if (options.channel) root.Setting("channel", *options.channel);
-  std::fprintf(out, "  configured: %s\n", configuration->Configure(&root) ? "yes" : "no");
+  const auto root = ConfigurationElement(options.server, options.channel);
+  std::fprintf(out, "  configured: %s\n", configuration->Configure(NodeFace(root.get())) ? "yes" : "no");
 }
 
-// Drives the object; false when every bring-up attempt failed.
-bool Drive(KIScheduledObject* object, int steps, std::FILE* out) {
-  bool broughtUp = steps == 0;
-  for (int step = 1; step <= steps; ++step) {
-    const float result = object->RunStep();
-    broughtUp = broughtUp || result >= 0.0f;
-    std::fprintf(out, "  step %d: RunStep %.1f, progress %.1f, running %s\n", step, result, object->GetProgress(),
-                 object->IsRunning(0) ? "yes" : "no");
+struct Round {
+  float result;
+  float progress;
+  bool running;
+};
+
+// Joined (1.0), failed (-1.0 from either call) or ended: nothing more will happen by driving on.
+bool Settled(const Round& round) {
+  return round.result < 0.0f || round.progress == 1.0f || round.progress < 0.0f || !round.running;
+}
+
+// Drives the object until its channel is joined, its session failed or ended, or the rounds or the time run out,
+// printing each round that changed something. True when the channel was joined (or nothing was to be driven).
+bool Drive(KIScheduledObject* object, const Options& options, std::FILE* out) {
+  if (options.rounds == 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  Round last{0.0f, -2.0f, true};
+  for (int n = 1;; ++n) {
+    const Round round{object->RunStep(), object->GetProgress(), object->IsRunning(0)};
+    if (round.progress != last.progress || round.running != last.running || round.result != last.result) {
+      std::fprintf(out, "  round %d: RunStep %.1f, progress %.1f, running %s\n", n, round.result, round.progress,
+                   round.running ? "yes" : "no");
+    }
+    last = round;
+    if (Settled(round) || n == options.rounds || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kRoundPause);
   }
   object->Stop();
   std::fprintf(out, "  stopped\n");
-  return broughtUp;
+  return last.result >= 0.0f && last.progress == 1.0f && last.running;
 }
 
 }  // namespace
 
 ExitCode RunMainJob(const Options& options, ComponentRegister& components, std::FILE* out) {
-  bool broughtUp = true;
+  bool sessionsHeld = true;
   for (std::uint32_t i = 0; i < components.GetObjectCount(); ++i) {
     KIScheduledObject* object = components.GetObjectAt(i);
     PrintFaces(object, out);
     Configure(object, options, out);
-    broughtUp = Drive(object, options.steps, out) && broughtUp;
+    sessionsHeld = Drive(object, options, out) && sessionsHeld;
   }
-  return broughtUp ? kExitDone : kExitBringUpFailed;
+  return sessionsHeld ? kExitDone : kExitSessionFailed;
 }
 
 }  // namespace Kestrova::host

@@ -16,7 +16,7 @@ class ComponentRegister;
 
 enum ExitCode : int {
   kExitDone = 0,
-  kExitBringUpFailed = 1,
+  kExitSessionFailed = 1,
   kExitUsage = 2,
   kExitModule = 3,
   kExitKeyDirectory = 4,

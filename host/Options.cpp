@@ -6,18 +6,19 @@
 namespace Kestrova::host {
 namespace {
 
-constexpr int kMaxSteps = 1000000;
+constexpr int kMaxCount = 1000000;
 
-std::optional<int> ParseSteps(std::string_view text) {
+std::optional<int> ParseCount(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 0 || value > kMaxSteps) return std::nullopt;
+  if (value < 0 || value > kMaxCount) return std::nullopt;
   return value;
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--server" || name == "--channel" || name == "--key-dir" || name == "--steps";
+  return name == "--server" || name == "--channel" || name == "--key-dir" || name == "--rounds" ||
+         name == "--timeout";
 }
 
 // Applies one option that takes a value.
@@ -25,10 +26,12 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
   if (name == "--server") options.server = value;
   if (name == "--channel") options.channel = value;
   if (name == "--key-dir") options.keyDirectory = value;
-  if (name == "--steps") {
-    const auto steps = ParseSteps(value);
-    if (!steps) return UsageError{"--steps needs a whole number from 0 to 1000000, not \"" + std::string(value) + "\""};
-    options.steps = *steps;
+  if (name == "--rounds" || name == "--timeout") {
+    const auto count = ParseCount(value);
+    if (!count) {
+      return UsageError{std::string(name) + " needs a whole number from 0 to 1000000, not \"" + std::string(value) + "\""};
+    }
+    (name == "--rounds" ? options.rounds : options.timeoutSeconds) = *count;
   }
   return std::nullopt;
 }
@@ -38,17 +41,20 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
 const char* UsageText() {
   return "Usage: kss-host [options] MODULE\n"
          "Loads the transfer plug-in MODULE (a path, e.g. build/DataTransfer_SILC/DataTransfer_SILC.so),\n"
-         "configures it, drives its scheduling face and prints its faces, names and progress.\n"
+         "configures it and prints its faces and names, then drives its scheduling face until its channel\n"
+         "is joined, its session fails or ends, or the rounds or the time run out, printing its progress.\n"
          "\n"
          "Options:\n"
          "  --server HOST[:PORT]  SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given)\n"
          "  --channel NAME        channel to join (default: named after the working directory)\n"
          "  --key-dir DIR         directory of the key-pair files (default: ~/.kss-host, created owner-only)\n"
-         "  --steps N             scheduling rounds to drive (default 3)\n"
+         "  --rounds N            drive at most N scheduling rounds (default: until settled; 0: none)\n"
+         "  --timeout SECONDS     drive at most SECONDS (default 10)\n"
          "  --help                show this text\n"
          "\n"
-         "Exit status: 0 done, 1 the session could not be brought up, 2 bad command line,\n"
-         "3 the module or its GetComponentInfo could not be loaded, 4 the key directory is unusable.\n";
+         "Exit status: 0 joined (or not driven), 1 not joined (bring-up or connection failed, session ended, time out),\n"
+         "2 bad command line, 3 the module or its GetComponentInfo could not be loaded,\n"
+         "4 the key directory is unusable.\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {

@@ -12,7 +12,8 @@ struct Options {
   std::optional<std::string> server;   // --server: "host", "host:port" or "[v6-address]:port"
   std::optional<std::string> channel;  // --channel
   std::optional<std::string> keyDirectory;  // --key-dir; the per-user default when absent
-  int steps = 3;                       // --steps: how many scheduling rounds to drive
+  int rounds = -1;                     // --rounds: most scheduling rounds to drive; -1 no limit, 0 none
+  int timeoutSeconds = 10;             // --timeout: most seconds to drive
   bool help = false;
 };
 

@@ -17,7 +17,7 @@ for target in "$build"/fuzz/fuzz_*; do
   seeds="fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" >"$build/$name.log" 2>&1 \
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$build/$name.log" 2>&1 \
     || { echo "fuzz: $name failed, see below"; tail -40 "$build/$name.log"; status=1; }
   rm -rf "$corpus"
 done

@@ -1,63 +1,50 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
-#include "common/ConfigurationNode.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlText.h"
 
 namespace Kestrova {
 namespace {
 
-using ConfigNode = ConfigurationNode;
+// Configures `transfer` with the root element of `text`; the result of Configure.
+bool Configure(SilcDataTransfer& transfer, const std::string& text) {
+  XmlDocumentPtr document = MakeXml<TiXmlDocument>();
+  ReadXml(text.data(), text.size(), *document);
+  return static_cast<KIAcceptConfiguration1&>(transfer).Configure(NodeFace(document->RootElement()));
+}
 
-class ConfigureTest : public ::testing::Test {
- protected:
+TEST(Configure, TakesTheTextOfTheFirstServerAndChannelChildren) {
+  const std::string defaultServer = Installation().defaultServer;
+  const struct {
+    const char* configuration;
+    std::string server;
+    std::string channel;
+  } cases[] = {
+      {"<c><server>silc.example.net:7000</server><channel>team room</channel><other>x</other></c>",
+       "silc.example.net:7000", "team room"},
+      {"<c><server>127.0.0.1</server></c>", "127.0.0.1", ""},
+      {"<c><channel>first</channel><channel>second</channel></c>", defaultServer, "first"},
+      {"<c><server /><channel></channel></c>", defaultServer, ""},
+      {"<c><server><!--note-->a.example</server><channel><x>b</x>c</channel></c>", defaultServer, ""},
+      {"<c><Server>a.example</Server></c>", defaultServer, ""},
+      {"<c />", defaultServer, ""},
+  };
+  for (const auto& c : cases) {
+    SilcDataTransfer transfer;
+    EXPECT_TRUE(Configure(transfer, c.configuration)) << c.configuration;
+    EXPECT_EQ(transfer.server, c.server) << c.configuration;
+    EXPECT_EQ(transfer.channelName, c.channel) << c.configuration;
+  }
+}
+
+TEST(Configure, ALaterConfigurationReplacesOnlyWhatItNames) {
   SilcDataTransfer transfer;
-  ConfigNode root{ConfigNode::kElement, "configuration"};
-
-  bool Configure() { return static_cast<KIAcceptConfiguration1&>(transfer).Configure(&root); }
-};
-
-TEST_F(ConfigureTest, ServerAndChannelChildrenSetBothSettings) {
-  root.Setting("server", "silc.example.net:7000");
-  root.Setting("channel", "team room");
-  root.Setting("other", "ignored");
-  EXPECT_TRUE(Configure());
-  EXPECT_EQ(transfer.server, "silc.example.net:7000");
-  EXPECT_EQ(transfer.channelName, "team room");
-}
-
-TEST_F(ConfigureTest, ServerAloneLeavesTheChannelEmpty) {
-  root.Setting("server", "127.0.0.1");
-  EXPECT_TRUE(Configure());
-  EXPECT_EQ(transfer.server, "127.0.0.1");
-  EXPECT_EQ(transfer.channelName, "");
-}
-
-TEST_F(ConfigureTest, SettingsWithoutATextFirstChildKeepTheirValues) {
-  transfer.channelName = "before";
-  root.Add(ConfigNode::kElement, "server");                          // empty
-  ConfigNode& channel = root.Add(ConfigNode::kElement, "channel");  // a comment ahead of the text
-  channel.Add(ConfigNode::kComment, "not this");
-  channel.Add(ConfigNode::kText, "nor this");
-  EXPECT_TRUE(Configure());
-  EXPECT_EQ(transfer.server, Installation().defaultServer);
-  EXPECT_EQ(transfer.channelName, "before");
-}
-
-TEST_F(ConfigureTest, OnlyTheFirstChildOfEachNameCounts) {
-  root.Setting("channel", "first");
-  root.Setting("channel", "second");
-  EXPECT_TRUE(Configure());
-  EXPECT_EQ(transfer.channelName, "first");
-}
-
-TEST_F(ConfigureTest, ALaterConfigurationReplacesOnlyWhatItNames) {
-  root.Setting("server", "a.example");
-  root.Setting("channel", "one");
-  Configure();
-  ConfigNode second{ConfigNode::kElement, "configuration"};
-  second.Setting("channel", "two");
-  EXPECT_TRUE(transfer.Configure(&second));
+  Configure(transfer, "<c><server>a.example</server><channel>one</channel></c>");
+  EXPECT_TRUE(Configure(transfer, "<c><channel>two</channel></c>"));
   EXPECT_EQ(transfer.server, "a.example");
   EXPECT_EQ(transfer.channelName, "two");
   EXPECT_TRUE(transfer.Configure(nullptr));

@@ -9,7 +9,8 @@ if [ "$defined" != "GetComponentInfo" ]; then
   echo "$defined"
   exit 1
 fi
-if ! nm -D --undefined-only "$module" | awk '{print $NF}' | grep -qx GetFactoriesWithInterface; then
+imported=$(nm -D --undefined-only "$module" | awk '{print $NF}')
+if ! grep -qx GetFactoriesWithInterface <<<"$imported"; then
   echo "$module does not import GetFactoriesWithInterface"
   exit 1
 fi

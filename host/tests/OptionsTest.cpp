@@ -13,14 +13,16 @@ std::variant<Options, UsageError> Parse(std::vector<const char*> args) {
 }
 
 TEST(Options, ReadsEveryOptionAroundTheModule) {
-  const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel", "room", "--key-dir", "/k", "--steps", "0"});
+  const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel", "room", "--key-dir", "/k", "--rounds", "0",
+                             "--timeout", "3"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const Options& o = std::get<Options>(parsed);
   EXPECT_EQ(o.module, "m.so");
   EXPECT_EQ(o.server, "[::1]:7000");
   EXPECT_EQ(o.channel, "room");
   EXPECT_EQ(o.keyDirectory, "/k");
-  EXPECT_EQ(o.steps, 0);
+  EXPECT_EQ(o.rounds, 0);
+  EXPECT_EQ(o.timeoutSeconds, 3);
   EXPECT_FALSE(o.help);
 }
 
@@ -29,7 +31,8 @@ TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
   EXPECT_FALSE(o.server);
   EXPECT_FALSE(o.channel);
   EXPECT_FALSE(o.keyDirectory);
-  EXPECT_EQ(o.steps, 3);
+  EXPECT_EQ(o.rounds, -1);
+  EXPECT_EQ(o.timeoutSeconds, 10);
 }
 
 TEST(Options, HelpNeedsNothingElse) {
@@ -47,9 +50,9 @@ TEST(Options, RefusesBadCommandLinesWithAReason) {
       {{"--bogus", "x", "m.so"}, "unknown option --bogus"},
       {{"m.so", "--bogus"}, "unknown option --bogus"},
       {{"m.so", "--server"}, "--server needs a value"},
-      {{"m.so", "--steps", "many"}, "--steps needs a whole number"},
-      {{"m.so", "--steps", "-1"}, "--steps needs a whole number"},
-      {{"m.so", "--steps", "1000001"}, "--steps needs a whole number"},
+      {{"m.so", "--rounds", "many"}, "--rounds needs a whole number"},
+      {{"m.so", "--rounds", "-1"}, "--rounds needs a whole number"},
+      {{"m.so", "--timeout", "1000001"}, "--timeout needs a whole number"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);

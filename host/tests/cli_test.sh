@@ -24,13 +24,13 @@ expect() {
 expect 0 '^Usage: kss-host' --help
 expect 2 'no module given'
 expect 2 'unknown option --bogus' --bogus "$module"
-expect 2 '--steps needs a whole number' --steps x "$module"
+expect 2 '--rounds needs a whole number' --rounds x "$module"
 expect 3 'cannot load module' --key-dir "$work/keys" "$work/missing.so"
 expect 3 'has no GetComponentInfo' --key-dir "$work/keys" "$other"
 touch "$work/plain"
 expect 4 'is not a directory' --key-dir "$work/plain" "$module"
-expect 1 'object "DataTransfer::SILC"' --key-dir "$work/keys" --server 127.0.0.1:9 --channel c --steps 2 "$module"
-expect 0 'configured: yes' --key-dir "$work/keys" --steps 0 "$module"
+expect 1 'progress -1.0' --key-dir "$work/keys" --server 127.0.0.1:9 --channel c --timeout 60 "$module"
+expect 0 'configured: yes' --key-dir "$work/keys" --rounds 0 "$module"
 [ "$(stat -c %a "$work/keys")" = 700 ] || { echo "FAIL: key directory is not owner-only"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] && echo "ok: kss-host command line"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace silc {
 namespace {
@@ -31,9 +32,12 @@ const HmacSpec* Find(std::string_view name) {
   return nullptr;
 }
 
+// Fetched once and freed when the program ends or the module holding this code is unloaded; the fetch makes
+// OpenSSL register its own clean-up first, so this one runs before it.
 EVP_MAC* HmacAlgorithm() {
-  static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  return mac;
+  static const std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr),
+                                                                      &EVP_MAC_free);
+  return mac.get();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Whole-file reads and crash-safe writes for key files.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 #include "silc/core/Bytes.h"
 #include "silc/core/Result.h"

@@ -81,6 +81,7 @@ Identifier DefaultIdentifier(std::string_view userName, std::string_view hostNam
   id.userName = userName;
   id.hostName = hostName;
   id.realName = realName;
+  id.email = std::string(userName) + "@" + std::string(hostName);
   return id;
 }
 

@@ -26,7 +26,8 @@ struct Identifier {
   static Result<Identifier> Decode(std::string_view text);
 };
 
-// The identifier a new key pair gets unless the application gives its own.
+// The identifier a new key pair gets unless the application gives its own, in the form other SILC software
+// gives its keys: "UN=user, HN=host, RN=real name, E=user@host".
 Identifier DefaultIdentifier(std::string_view userName, std::string_view hostName, std::string_view realName);
 
 }  // namespace silc::keys

@@ -29,7 +29,6 @@ Status SavePublicKey(const std::string& path, const PublicKey& key);
 // The private key file is created with owner-only permissions; both files are replaced atomically.
 Status SaveKeyPair(const KeyPair& pair, const std::string& publicPath, const std::string& privatePath,
                    std::string_view passphrase);
-Result<KeyPair> LoadKeyPair(const std::string& publicPath, const std::string& privatePath,
-                            std::string_view passphrase);
+Result<KeyPair> LoadKeyPair(const std::string& publicPath, const std::string& privatePath, std::string_view passphrase);
 
 }  // namespace silc::keys

@@ -41,9 +41,11 @@ SkeError Unsupported(const ListRule& rule, std::string_view list) {
 
 // A configured list may name algorithms this stack cannot run; such a choice fails instead of crashing later.
 std::optional<SkeError> Runnable(const Choice& choice) {
-  if (!DhGroup::ByName(choice.group)) return SkeError{SkeStatus::UnsupportedGroup, "group " + choice.group + " is not implemented"};
+  if (!DhGroup::ByName(choice.group))
+    return SkeError{SkeStatus::UnsupportedGroup, "group " + choice.group + " is not implemented"};
   if (choice.pkcs != "rsa") return SkeError{SkeStatus::UnsupportedPkcs, choice.pkcs + " is not implemented"};
-  if (!CipherKeyLength(choice.cipher)) return SkeError{SkeStatus::UnsupportedCipher, choice.cipher + " is not implemented"};
+  if (!CipherKeyLength(choice.cipher))
+    return SkeError{SkeStatus::UnsupportedCipher, choice.cipher + " is not implemented"};
   if (!Hash::ByName(choice.hash)) return SkeError{SkeStatus::UnsupportedHash, choice.hash + " is not implemented"};
   return std::nullopt;
 }
@@ -70,8 +72,7 @@ std::optional<SkeError> ChooseAlgorithms(const StartPayload& offer, const Propos
 std::optional<SkeError> AcceptChoice(const StartPayload& reply, const Proposal& proposed, Choice& out) {
   for (const ListRule& rule : kRules) {
     const std::string& name = reply.*rule.offered;
-    if (name.find(',') != std::string::npos || !ListContains(proposed.*rule.ours, name))
-      return Unsupported(rule, name);
+    if (name.find(',') != std::string::npos || !ListContains(proposed.*rule.ours, name)) return Unsupported(rule, name);
     out.*rule.chosen = name;
   }
   return Runnable(out);

@@ -94,8 +94,8 @@ Machine::Flow Initiator::CheckKe2() {
   auto secret = dh_->SharedSecret(ke2_.publicData);
   if (!secret) return Fail(SkeStatus::BadPayload, secret.ErrorText());
   Hash hash = *Hash::ByName(choice_.hash);
-  session_.exchangeHash = ExchangeHash(hash, session_.initiatorStart, ke2_.publicKey,
-                                       config_.keyPair->Public().Blob(), dh_->PublicValue(), ke2_.publicData, *secret);
+  session_.exchangeHash = ExchangeHash(hash, session_.initiatorStart, ke2_.publicKey, config_.keyPair->Public().Blob(),
+                                       dh_->PublicValue(), ke2_.publicData, *secret);
   if (!session_.peerKey->Verify(session_.exchangeHash, ke2_.signature))
     return Fail(SkeStatus::IncorrectSignature, "the responder's signature does not verify");
   session_.keys = ExchangeKeyMaterial(hash, *secret, session_.exchangeHash, *CipherKeyLength(choice_.cipher),
@@ -107,8 +107,7 @@ Machine::Flow Initiator::CheckKe2() {
 Machine::Flow Initiator::AwaitSuccess() {
   ByteView data;
   if (Flow flow = Expect(PacketType::Success, data); flow != Flow::GoOn) return flow;
-  if (!IsSuccessPayload(data))
-    return Fail(SkeStatus::BadPayload, "malformed SUCCESS from the responder");
+  if (!IsSuccessPayload(data)) return Fail(SkeStatus::BadPayload, "malformed SUCCESS from the responder");
   Install(Effect::Kind::InstallSendKeys, session_.keys.InitiatorSends());
   Install(Effect::Kind::InstallReceiveKeys, session_.keys.ResponderSends());
   state_ = State::Done;

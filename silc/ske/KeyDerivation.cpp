@@ -65,6 +65,8 @@ KeyMaterial ExchangeKeyMaterial(const Hash& hash, ByteView k, ByteView exchangeH
 
 Bytes CtrNonce(ByteView exchangeHash) { return Cut(Bytes(exchangeHash.begin(), exchangeHash.end()), kNonceLength); }
 
-Bytes RekeyCtrNonce(const Hash& hash, ByteView iv) { return CtrNonce(hash.Digest(iv.first(std::min<std::size_t>(8, iv.size())))); }
+Bytes RekeyCtrNonce(const Hash& hash, ByteView iv) {
+  return CtrNonce(hash.Digest(iv.first(std::min<std::size_t>(8, iv.size()))));
+}
 
 }  // namespace silc::ske

@@ -4,7 +4,9 @@ namespace silc::ske {
 
 Bytes SuccessPayload() { return Bytes(4, 0); }
 
-bool IsSuccessPayload(ByteView payload) { return payload.size() == 4 && !(payload[0] | payload[1] | payload[2] | payload[3]); }
+bool IsSuccessPayload(ByteView payload) {
+  return payload.size() == 4 && !(payload[0] | payload[1] | payload[2] | payload[3]);
+}
 
 Bytes FailurePayload(SkeStatus status) {
   Bytes out;
@@ -13,13 +15,15 @@ Bytes FailurePayload(SkeStatus status) {
 }
 
 Step Machine::Receive(std::uint8_t type, ByteView payload) {
-  if (over_) return MakeStep(Flow::Fail, {SkeStatus::Error, "packet type " + std::to_string(type) + " after the exchange ended"});
+  if (over_)
+    return MakeStep(Flow::Fail,
+                    {SkeStatus::Error, "packet type " + std::to_string(type) + " after the exchange ended"});
   input_ = Input{type, payload};
   Flow flow = RunStates();
-  if (input_) {
-    input_.reset();
+  bool unread = input_.has_value();
+  input_.reset();  // the payload belongs to the caller and is gone after this call
+  if (unread && !over_)
     flow = Fail(SkeStatus::Error, "packet type " + std::to_string(type) + " arrived while none was expected");
-  }
   return MakeStep(flow, error_);
 }
 
@@ -98,7 +102,8 @@ Machine::Flow Machine::AwaitAcceptance(const char* whose) {
 }
 
 std::optional<SkeError> Machine::PeerKey(const KePayload& payload, const char* whose, Session& session) {
-  if (payload.publicKey.empty()) return SkeError{SkeStatus::PublicKeyNotProvided, std::string(whose) + " public key is missing"};
+  if (payload.publicKey.empty())
+    return SkeError{SkeStatus::PublicKeyNotProvided, std::string(whose) + " public key is missing"};
   if (payload.publicKeyType != kSilcPublicKeyType)
     return SkeError{SkeStatus::UnsupportedPublicKey, std::string(whose) + " public key is not a SILC key"};
   auto key = keys::PublicKey::FromBlob(payload.publicKey);

@@ -33,6 +33,8 @@ class Machine {
   // For a state that waits for one packet type: GoOn with the payload when it came, Wait when nothing came yet,
   // Fail on the peer's FAILURE or any other packet.
   Flow Expect(PacketType type, ByteView& payload);
+  // True when a packet of this type is waiting, for states that accept more than one type.
+  bool Pending(PacketType type) const { return input_ && input_->type == static_cast<std::uint8_t>(type); }
 
   Flow Send(PacketType type, Bytes payload, bool longPad = false);
   void Install(Effect::Kind kind, const DirectionKeys& keys);

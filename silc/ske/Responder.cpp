@@ -30,8 +30,8 @@ Machine::Flow Responder::AwaitStart() {
   if (auto error = ChooseAlgorithms(offer, config_.supported, choice_)) return Fail(*error);
 
   StartPayload reply;
-  reply.flags = static_cast<std::uint8_t>((offer.flags | flags::kMutual | (config_.pfs ? flags::kPfs : 0)) &
-                                          ~flags::kIvIncluded);
+  reply.flags =
+      static_cast<std::uint8_t>((offer.flags | flags::kMutual | (config_.pfs ? flags::kPfs : 0)) & ~flags::kIvIncluded);
   reply.cookie = offer.cookie;
   reply.version = config_.version;
   reply.groups = choice_.group;
@@ -77,8 +77,8 @@ Machine::Flow Responder::AnswerKe1() {
   KePayload ke2;
   ke2.publicKey = config_.keyPair->Public().Blob();
   ke2.publicData = dh->PublicValue();
-  session_.exchangeHash = ExchangeHash(hash, session_.initiatorStart, ke2.publicKey, ke1_.publicKey,
-                                       ke1_.publicData, ke2.publicData, secret_);
+  session_.exchangeHash = ExchangeHash(hash, session_.initiatorStart, ke2.publicKey, ke1_.publicKey, ke1_.publicData,
+                                       ke2.publicData, secret_);
   auto signature = config_.keyPair->Sign(session_.exchangeHash);
   if (!signature) return Fail(SkeStatus::SignatureError, signature.ErrorText());
   ke2.signature = std::move(*signature);
@@ -89,8 +89,7 @@ Machine::Flow Responder::AnswerKe1() {
 Machine::Flow Responder::AwaitSuccess() {
   ByteView data;
   if (Flow flow = Expect(PacketType::Success, data); flow != Flow::GoOn) return flow;
-  if (!IsSuccessPayload(data))
-    return Fail(SkeStatus::BadPayload, "malformed SUCCESS from the initiator");
+  if (!IsSuccessPayload(data)) return Fail(SkeStatus::BadPayload, "malformed SUCCESS from the initiator");
   session_.keys = ExchangeKeyMaterial(*Hash::ByName(choice_.hash), secret_, session_.exchangeHash,
                                       *CipherKeyLength(choice_.cipher), choice_.cipher, choice_.hmac);
   Send(PacketType::Success, SuccessPayload());

@@ -13,12 +13,12 @@
 namespace silc::ske {
 
 struct Session {
-  KeyMaterial keys;            // the current six values, from the view of the side that started the exchange
-  std::uint8_t flags = 0;      // negotiated flags (the responder's reply)
-  std::string group;           // Diffie-Hellman group, for re-keys with new exchanges
-  Bytes exchangeHash;          // HASH
-  Bytes initiatorStart;        // the initiator's start payload exactly as sent, for public-key authentication
-  std::string peerVersion;     // the other side's version string
+  KeyMaterial keys;         // the current six values, from the view of the side that started the exchange
+  std::uint8_t flags = 0;   // negotiated flags (the responder's reply)
+  std::string group;        // Diffie-Hellman group, for re-keys with new exchanges
+  Bytes exchangeHash;       // HASH
+  Bytes initiatorStart;     // the initiator's start payload exactly as sent, for public-key authentication
+  std::string peerVersion;  // the other side's version string
   std::optional<keys::PublicKey> peerKey;
 };
 

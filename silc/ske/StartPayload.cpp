@@ -7,7 +7,7 @@ namespace {
 
 // The six lists after the version, in payload order; compression is last.
 constexpr std::array<std::string StartPayload::*, 7> kStrings = {
-    &StartPayload::version, &StartPayload::groups, &StartPayload::pkcs,       &StartPayload::ciphers,
+    &StartPayload::version, &StartPayload::groups, &StartPayload::pkcs,        &StartPayload::ciphers,
     &StartPayload::hashes,  &StartPayload::hmacs,  &StartPayload::compression,
 };
 

@@ -93,6 +93,8 @@ Result<Bytes> ChannelKey::Encrypt(std::uint16_t flags, ByteView data, const Clie
         .Len16(signature);
   writer.Raw(iv);
   const std::size_t macAt = out.size();
+  if (macAt + hmac_.Length() > MaxPacketData(sender.AsId(), channel.AsId()))
+    return Error{"signed channel message does not fit one packet"};
   out.resize(macAt + hmac_.Length());
   hmac_.Compute({ByteView(out.data(), macAt), sender.Raw(), channel.Raw()}, out.data() + macAt);
   return out;

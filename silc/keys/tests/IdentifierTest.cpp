@@ -13,8 +13,8 @@ TEST(Identifier, EncodesFieldsInFixedOrderAndSkipsEmptyOnes) {
   id.userName = "sam";
   id.hostName = "dummy.fi";
   EXPECT_EQ(id.Encode(), "UN=sam, HN=dummy.fi, E=sam@dummy.fi, C=FI, V=2");
-  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "Joe Doe").Encode(), "UN=joe, HN=box.lan, RN=Joe Doe");
-  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "").Encode(), "UN=joe, HN=box.lan");
+  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "Joe Doe").Encode(), "UN=joe, HN=box.lan, RN=Joe Doe, E=joe@box.lan");
+  EXPECT_EQ(DefaultIdentifier("joe", "box.lan", "").Encode(), "UN=joe, HN=box.lan, E=joe@box.lan");
 }
 
 TEST(Identifier, DecodesForeignSpellings) {
@@ -26,10 +26,10 @@ TEST(Identifier, DecodesForeignSpellings) {
   };
   const Case cases[] = {
       {"UN=priikone, HN=poseidon.pspt.fi, E=priikone@poseidon.pspt.fi", "priikone", "poseidon.pspt.fi", ""},
-      {"HN=h,UN=u", "u", "h", ""},                       // any order, no space after the comma
-      {"UN=u,    HN=h, RN=a=b", "u", "h", "a=b"},        // leading spaces; the value is all after the first "="
+      {"HN=h,UN=u", "u", "h", ""},                            // any order, no space after the comma
+      {"UN=u,    HN=h, RN=a=b", "u", "h", "a=b"},             // leading spaces; the value is all after the first "="
       {"UN=u, HN=h, RN=Doe\\, John", "u", "h", "Doe, John"},  // escaped comma stays in the value
-      {"UN=u, HN=h, X=unknown, RN=r", "u", "h", "r"},    // unknown fields are ignored
+      {"UN=u, HN=h, X=unknown, RN=r", "u", "h", "r"},         // unknown fields are ignored
   };
   for (const Case& c : cases) {
     auto id = Identifier::Decode(c.text);

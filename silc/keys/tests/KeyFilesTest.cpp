@@ -74,7 +74,9 @@ TEST(KeyFileFixture, PrivateKeysLoadWithTheirPassphraseOnly) {
 TEST(KeyFileFixture, BinaryPublicKeyBodyIsAccepted) {
   auto key = *LoadPublicKey(Fixture("fixture.pub"));
   Bytes file;
-  ByteWriter(file).Raw(std::string_view("-----BEGIN SILC PUBLIC KEY-----\n")).Raw(key.Blob())
+  ByteWriter(file)
+      .Raw(std::string_view("-----BEGIN SILC PUBLIC KEY-----\n"))
+      .Raw(key.Blob())
       .Raw(std::string_view("\n-----END SILC PUBLIC KEY-----\n"));
   auto back = DecodePublicKeyFile(file);
   ASSERT_TRUE(back) << back.ErrorText();

@@ -37,7 +37,8 @@ TEST(PublicKey, ReadsHandMadeBlobAndItsAlternativeLengthField) {
 
 TEST(PublicKey, OurBlobHasTheDocumentedLayout) {
   const PublicKey& key = test::SharedKeyPair().Public();
-  EXPECT_EQ(key.Blob(), HandBlob(0, key.Exponent(), key.Modulus(), "UN=tester, HN=test.example, RN=Test User"));
+  EXPECT_EQ(key.Blob(), HandBlob(0, key.Exponent(), key.Modulus(),
+                                 "UN=tester, HN=test.example, RN=Test User, E=tester@test.example"));
 }
 
 TEST(PublicKey, RefusesMalformedBlobs) {

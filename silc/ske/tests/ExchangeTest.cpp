@@ -105,12 +105,20 @@ TEST(Exchange, SuccessPacketsAndKeyInstallationComeInTheRequiredOrder) {
   Exchange x;
   x.Run();
   const std::vector<std::string> expected = {
-      "I sends 13", "R sends 13", "I sends 14", "R sends 15", "I sends 2",
+      "I sends 13",
+      "R sends 13",
+      "I sends 14",
+      "R sends 15",
+      "I sends 2",
       // The responder derives and installs only after the initiator's SUCCESS, and sends its own unencrypted.
-      "R sends 2", "R installs send keys", "R installs receive keys",
-      "I installs send keys", "I installs receive keys",
+      "R sends 2",
+      "R installs send keys",
+      "R installs receive keys",
+      "I installs send keys",
+      "I installs receive keys",
   };
   EXPECT_EQ(x.pump.log, expected);
+  EXPECT_EQ(x.pump.keyMismatches, 0);  // SUCCESS in both directions went out before the keys were installed
 }
 
 TEST(Exchange, ResponderForcesMutualAuthenticationAndClearsIvIncluded) {
@@ -214,10 +222,9 @@ TEST(Exchange, EachFailureIsReportedToBothSides) {
          r.supported.ciphers = "aes-256-ctr";
        },
        [](auto&, auto&) { return true; }, false, SkeStatus::UnsupportedCipher},
-      {"no common group", NoConfig, OnPacket("I", PacketType::KeyExchange, EditStart([](auto& s) {
-         s.groups = "diffie-hellman-group3";
-       })),
-       false, SkeStatus::UnsupportedGroup},
+      {"no common group", NoConfig,
+       OnPacket("I", PacketType::KeyExchange, EditStart([](auto& s) { s.groups = "diffie-hellman-group3"; })), false,
+       SkeStatus::UnsupportedGroup},
       {"no common hash", NoConfig, OnPacket("I", PacketType::KeyExchange, EditStart([](auto& s) { s.hashes = "md5"; })),
        false, SkeStatus::UnsupportedHash},
       {"no common hmac", NoConfig,
@@ -226,16 +233,15 @@ TEST(Exchange, EachFailureIsReportedToBothSides) {
       {"no common pkcs", NoConfig, OnPacket("I", PacketType::KeyExchange, EditStart([](auto& s) { s.pkcs = "dss"; })),
        false, SkeStatus::UnsupportedPkcs},
       {"reply names two ciphers", NoConfig,
-       OnPacket("R", PacketType::KeyExchange, EditStart([](auto& s) { s.ciphers = "aes-256-ctr,aes-256-cbc"; })),
-       true, SkeStatus::UnsupportedCipher},
+       OnPacket("R", PacketType::KeyExchange, EditStart([](auto& s) { s.ciphers = "aes-256-ctr,aes-256-cbc"; })), true,
+       SkeStatus::UnsupportedCipher},
       {"reply names what we did not propose", NoConfig,
        OnPacket("R", PacketType::KeyExchange, EditStart([](auto& s) { s.hashes = "md5"; })), true,
        SkeStatus::UnsupportedHash},
-      {"changed cookie", NoConfig,
-       OnPacket("R", PacketType::KeyExchange, EditStart([](auto& s) { s.cookie[5] ^= 1; })), true,
-       SkeStatus::InvalidCookie},
-      {"bad initiator version", [](auto& i, auto&) { i.version = "1.2-client"; },
-       [](auto&, auto&) { return true; }, false, SkeStatus::BadVersion},
+      {"changed cookie", NoConfig, OnPacket("R", PacketType::KeyExchange, EditStart([](auto& s) { s.cookie[5] ^= 1; })),
+       true, SkeStatus::InvalidCookie},
+      {"bad initiator version", [](auto& i, auto&) { i.version = "1.2-client"; }, [](auto&, auto&) { return true; },
+       false, SkeStatus::BadVersion},
       {"bad responder version", [](auto&, auto& r) { r.version = "SILC-1.2 server"; },
        [](auto&, auto&) { return true; }, true, SkeStatus::BadVersion},
       {"reserved byte set", NoConfig, OnPacket("I", PacketType::KeyExchange, EditBytes([](Bytes& b) { b[0] = 1; })),
@@ -265,18 +271,20 @@ TEST(Exchange, EachFailureIsReportedToBothSides) {
        OnPacket("R", PacketType::KeyExchange2, EditKe([](auto& k) { k.signature[9] ^= 1; })), true,
        SkeStatus::IncorrectSignature},
       {"KE2 signed by another key", NoConfig, OnPacket("R", PacketType::KeyExchange2, EditKe([](auto& k) {
-         k.publicKey = test::ClientKey().Public().Blob();
-       })),
+                                                         k.publicKey = test::ClientKey().Public().Blob();
+                                                       })),
        true, SkeStatus::IncorrectSignature},
       {"KE2 with trailing byte", NoConfig,
        OnPacket("R", PacketType::KeyExchange2, EditBytes([](Bytes& b) { b.push_back(0); })), true,
        SkeStatus::BadPayload},
       {"server key refused", [](auto& i, auto&) { i.verifyPeerKey = [](auto&, KeyVerdict done) { done(false); }; },
        [](auto&, auto&) { return true; }, true, SkeStatus::UnsupportedPublicKey},
-      {"unexpected packet", NoConfig, OnPacket("R", PacketType::KeyExchange2, [](Packet& p) {
-         p.type = PacketType::KeyExchange1;
-         return true;
-       }),
+      {"unexpected packet", NoConfig,
+       OnPacket("R", PacketType::KeyExchange2,
+                [](Packet& p) {
+                  p.type = PacketType::KeyExchange1;
+                  return true;
+                }),
        true, SkeStatus::Error},
   };
   for (const FailureCase& c : cases) {

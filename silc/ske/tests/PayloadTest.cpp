@@ -22,11 +22,11 @@ const Bytes kCookie = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 // The responder's reply as captured from a real server: one name per list, empty compression list.
 Bytes HandStartReply() {
-  Bytes lists = Cat({L16("SILC-1.2-1.1.18 silc-server"), L16("diffie-hellman-group2"), L16("rsa"),
-                     L16("aes-256-ctr"), L16("sha256"), L16("hmac-sha256-96"), L16("")});
+  Bytes lists = Cat({L16("SILC-1.2-1.1.18 silc-server"), L16("diffie-hellman-group2"), L16("rsa"), L16("aes-256-ctr"),
+                     L16("sha256"), L16("hmac-sha256-96"), L16("")});
   std::size_t total = 20 + lists.size();
-  return Cat({Bytes{0x00, 0x04, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total)}, kCookie,
-              lists});
+  return Cat(
+      {Bytes{0x00, 0x04, static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total)}, kCookie, lists});
 }
 
 TEST(StartPayload, MatchesTheDocumentedLayoutBothWays) {
@@ -104,7 +104,12 @@ TEST(KePayload, MatchesTheDocumentedLayoutAndAppliesTheMinimums) {
   truncated.pop_back();
   Bytes keyTooLong = HandKe(key, value, sig);
   keyTooLong[1] = 0xff;
-  const Bytes bad[] = {{}, trailing, truncated, keyTooLong, HandKe(key, Bytes(15, 1), sig), HandKe(key, value, {}),
+  const Bytes bad[] = {{},
+                       trailing,
+                       truncated,
+                       keyTooLong,
+                       HandKe(key, Bytes(15, 1), sig),
+                       HandKe(key, value, {}),
                        HandKe(key, value, Bytes(2, 1))};
   for (const Bytes& data : bad) {
     auto error = DecodeKePayload(data, true, p);
@@ -119,10 +124,18 @@ TEST(Version, AcceptsWhatPeersAccept) {
     int number;  // 0: refused
   };
   const Case cases[] = {
-      {"SILC-1.2-1.1.12 silc-toolkit", 12}, {"SILC-1.1-2.0.2", 11}, {"SILC-1.3-x", 13},
-      {"junk SILC-1.2-x", 12},             {"SILC-2.10-a", 210},   {"SILC-1.2", 0},
-      {"SILC-1.2 server", 0},              {"silc-1.2-x", 0},      {"SILC-.2-x", 0},
-      {"SILC-1.-x", 0},                    {"SILC-1x2-x", 0},      {"SILC-123456.1-x", 0},
+      {"SILC-1.2-1.1.12 other-client", 12},
+      {"SILC-1.1-2.0.2", 11},
+      {"SILC-1.3-x", 13},
+      {"junk SILC-1.2-x", 12},
+      {"SILC-2.10-a", 210},
+      {"SILC-1.2", 0},
+      {"SILC-1.2 server", 0},
+      {"silc-1.2-x", 0},
+      {"SILC-.2-x", 0},
+      {"SILC-1.-x", 0},
+      {"SILC-1x2-x", 0},
+      {"SILC-123456.1-x", 0},
       {"", 0},
   };
   for (const Case& c : cases) {

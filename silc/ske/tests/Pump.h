@@ -11,6 +11,12 @@
 
 namespace silc::ske::test {
 
+// A packet with the keys that protected it, as the sender had them installed when it went out.
+struct InFlight {
+  Packet packet;
+  std::optional<DirectionKeys> keys;
+};
+
 struct Side {
   std::string name;
   Machine* machine = nullptr;
@@ -23,16 +29,18 @@ struct Side {
 struct Pump {
   Side a, b;
   std::vector<std::string> log;
+  // Packets that arrived under other keys than the receiver had installed for them at that moment.
+  int keyMismatches = 0;
   // Called on every packet before delivery; may change or drop it (return false).
   std::function<bool(const Side& from, Packet& packet)> tamper;
 
-  void Apply(Side& side, Step step, std::deque<Packet>& outbox) {
+  void Apply(Side& side, Step step, std::deque<InFlight>& outbox) {
     for (Effect& effect : step.effects) {
       switch (effect.kind) {
         case Effect::Kind::Send:
           log.push_back(side.name + " sends " + std::to_string(int(effect.packet.type)));
           side.sent.push_back(effect.packet);
-          outbox.push_back(effect.packet);
+          outbox.push_back({effect.packet, side.sendKeys});
           break;
         case Effect::Kind::InstallSendKeys:
           log.push_back(side.name + " installs send keys");
@@ -48,20 +56,30 @@ struct Pump {
   }
 
   // Delivers packets both ways until nothing is in flight; bounded so a looping exchange cannot hang a test.
-  void Run(Step first) {
-    std::deque<Packet> toB, toA;
-    Apply(a, std::move(first), toB);
+  void Run(Step first, bool bStarts = false) {
+    std::deque<InFlight> toB, toA;
+    if (bStarts)
+      Apply(b, std::move(first), toA);
+    else
+      Apply(a, std::move(first), toB);
     for (int round = 0; round < 50 && (!toA.empty() || !toB.empty()); ++round) {
       Deliver(a, b, toB, toA);
       Deliver(b, a, toA, toB);
     }
   }
 
-  void Deliver(Side& from, Side& to, std::deque<Packet>& inbox, std::deque<Packet>& reply) {
+  static bool SameKeys(const std::optional<DirectionKeys>& x, const std::optional<DirectionKeys>& y) {
+    if (!x || !y) return !x && !y;
+    return x->key == y->key && x->iv == y->iv && x->hmacKey == y->hmacKey && x->ctrNonce == y->ctrNonce;
+  }
+
+  void Deliver(Side& from, Side& to, std::deque<InFlight>& inbox, std::deque<InFlight>& reply) {
     while (!inbox.empty()) {
-      Packet packet = std::move(inbox.front());
+      InFlight flight = std::move(inbox.front());
       inbox.pop_front();
+      Packet& packet = flight.packet;
       if (tamper && !tamper(from, packet)) continue;
+      if (!SameKeys(flight.keys, to.receiveKeys)) ++keyMismatches;
       Apply(to, to.machine->Receive(static_cast<std::uint8_t>(packet.type), packet.payload), reply);
     }
   }

@@ -148,6 +148,9 @@ TEST(ChannelMessage, SignedMessagesCarryTheSignedPayloadInTheClear) {
   EXPECT_EQ(message->signature->signature, Hex("5157"));
   EXPECT_EQ(message->signature->signedData, signedBytes);
   EXPECT_EQ(AsText(message->data), "hello");
+
+  MessageSigner huge{1, publicKey, [](ByteView) -> Result<Bytes> { return Bytes(65000, 1); }};
+  EXPECT_FALSE(key.Encrypt(0, Bytes(1000), kSender, kChannel, &huge)) << "signature pushes it past one packet";
 }
 
 TEST(ChannelMessage, RejectsForgedAndMalformedMessages) {

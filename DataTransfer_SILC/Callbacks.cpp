@@ -1,0 +1,104 @@
+#include "DataTransfer_SILC/Callbacks.h"
+
+#include <cstdio>
+#include <string>
+
+#include "DataTransfer_SILC/KeyFiles.h"
+#include "DataTransfer_SILC/Output.h"
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/wire/Names.h"
+
+namespace Kestrova::callbacks {
+namespace {
+
+constexpr std::size_t kSayLimit = 199;
+constexpr std::uint16_t kNotifyNone = 0;
+constexpr std::uint16_t kNotifyJoin = 2;
+constexpr std::uint16_t kNotifyMotd = 9;
+
+SilcDataTransfer* TransferOf(Connection* conn) {
+  return conn != nullptr ? static_cast<SilcDataTransfer*>(conn->Context()) : nullptr;
+}
+
+std::string ServerText(const ServerAddress& server) { return server.host + " port " + std::to_string(server.port); }
+
+// Decides on the key the configured server presents; writes why when it refuses or cannot record.
+bool AcceptServerKey(const SilcDataTransfer& transfer, ByteView key) {
+  const std::string record = ServerKeyPath(transfer.keyDirectory, transfer.serverAddress);
+  const std::string server = ServerText(transfer.serverAddress);
+  switch (CheckServerKey(record, key)) {
+    case ServerKeyCheck::Recorded:
+    case ServerKeyCheck::Matches:
+      return true;
+    case ServerKeyCheck::NotRecorded:
+      WriteLine(stderr, {"MyBot: Could not record the public key of server ", server, " in ", record});
+      return true;
+    case ServerKeyCheck::Differs:
+      WriteLine(stderr, {"MyBot: The public key of server ", server, " differs from the key recorded in ", record,
+                         "; connection refused"});
+      return false;
+    case ServerKeyCheck::Unreadable:
+      break;
+  }
+  WriteLine(stderr, {"MyBot: Could not read the recorded public key of server ", server, " in ", record,
+                     "; connection refused"});
+  return false;
+}
+
+}  // namespace
+
+void OnSay(Client*, Connection*, MessageType, std::string_view text) {
+  WriteLine(stdout, {"MyBot: ", text.substr(0, kSayLimit)});
+}
+
+void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
+                      ByteView message) {
+  if (SilcDataTransfer* transfer = TransferOf(conn)) {
+    transfer->HandleChannelMessage(sender != nullptr ? sender->nickname : "", flags, message);
+  }
+}
+
+void OnNotify(Client*, Connection*, const Notification& notification) {
+  switch (notification.type) {
+    case kNotifyNone:
+      WriteLine(stdout, {"--- ", notification.text});
+      break;
+    case kNotifyJoin:
+      WriteLine(stdout, {"Join: ", NicknameOrUnknown(notification.client ? notification.client->nickname : "")});
+      break;
+    case kNotifyMotd:
+      WriteLine(stdout, {notification.text});
+      break;
+    default:
+      break;
+  }
+}
+
+void OnCommand(Client*, Connection*, bool, std::uint8_t command, std::uint8_t status) {
+  if (status == 0) return;
+  WriteLine(stderr, {"MyBot: COMMAND ", silc::wire::CommandName(command), ": ", silc::wire::StatusText(status)});
+}
+
+void OnGetAuthMethod(Client*, Connection*, std::string_view, std::uint16_t, AuthMethodCompletion completion,
+                     void* context) {
+  completion(true, AuthMethod::None, {}, context);
+}
+
+void OnVerifyPublicKey(Client*, Connection* conn, PeerType peer, ByteView key, std::uint16_t,
+                       VerifyCompletion completion, void* context) {
+  const SilcDataTransfer* transfer = TransferOf(conn);
+  if (peer != PeerType::Server || transfer == nullptr) {
+    WriteLine(stderr, {"MyBot: Refused a public key that a client presented"});
+    completion(false, context);
+    return;
+  }
+  completion(AcceptServerKey(*transfer, key), context);
+}
+
+void OnAskPassphrase(Client*, Connection*, PassphraseCompletion completion, void* context) {
+  completion({}, context);
+}
+
+bool OnKeyAgreement(Client*, Connection*, ClientEntry*, std::string_view, std::uint16_t) { return false; }
+
+}  // namespace Kestrova::callbacks

@@ -1,0 +1,29 @@
+// The chunk message: a chunk's XML text as the body of a MIME entity, the payload of one channel message.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "silc/core/Bytes.h"
+
+namespace Kestrova {
+
+constexpr std::string_view kChunkContentType = "application/x-kss";
+constexpr std::string_view kCompressedChunkContentType = "application/x-kss-zlib";
+
+// Largest chunk text a compressed body may expand to; larger ones are dropped unread.
+constexpr std::size_t kMaxInflatedChunkBytes = 1024 * 1024;
+
+// "MIME-Version: 1.0", "Content-Type: application/x-kss", "Content-Transfer-Encoding: binary", then the text as
+// the body, byte for byte.
+silc::Bytes EncodeChunkMessage(std::string_view text);
+
+// The chunk text that a data message carries: the body of an "application/x-kss" entity as it is, or the
+// zlib-inflated body of an "application/x-kss-zlib" one. Nullopt for anything else: bytes that are no MIME
+// entity, a missing or different Content-Type (compared exactly), a compressed body that does not inflate or
+// inflates beyond kMaxInflatedChunkBytes.
+std::optional<std::string> DecodeChunkMessage(silc::ByteView message);
+
+}  // namespace Kestrova

@@ -1,0 +1,21 @@
+// The chunk's XML as it travels: the placeholder for the own client identity written out on the way out, and
+// turned back on the way in.
+#pragma once
+
+#include <string>
+
+#include "ContainerImplementations/Substitution.h"
+#include "common/Kestrova.h"
+
+namespace Kestrova {
+
+constexpr const char* kClientIdPlaceholder = "==clientID==";
+
+// The text of a copy of `node` (a node of the library's XML layer, only read) in which "==clientID==" stands as
+// "==" and the own client identity; a node that is not an element is written without substitution.
+std::string OutgoingChunkText(KIXMLNode1* node, const std::string& ownClientId);
+
+// "==" and the own client identity back to "==clientID==".
+SubstitutionMap ArrivalMap(const std::string& ownClientId);
+
+}  // namespace Kestrova

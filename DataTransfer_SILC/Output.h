@@ -1,0 +1,20 @@
+// The component's diagnostic and chat lines: each written whole, with one call, to the stream it belongs to.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+namespace Kestrova {
+
+// Writes the concatenation of `parts` and a line end to `stream`, bytes exactly as given.
+void WriteLine(std::FILE* stream, std::initializer_list<std::string_view> parts);
+
+// What stands for a sender or member whose nickname the client does not know.
+constexpr std::string_view kUnknownNickname = "(unknown)";
+
+inline std::string_view NicknameOrUnknown(std::string_view nickname) {
+  return nickname.empty() ? kUnknownNickname : nickname;
+}
+
+}  // namespace Kestrova

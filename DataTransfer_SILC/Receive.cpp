@@ -1,0 +1,62 @@
+// Channel messages from other instances: chat lines echoed, chunks handed to their subscribers.
+#include <cstring>
+#include <vector>
+
+#include "DataTransfer_SILC/ChunkMessage.h"
+#include "DataTransfer_SILC/ChunkText.h"
+#include "DataTransfer_SILC/Output.h"
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlText.h"
+
+namespace Kestrova {
+
+void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags,
+                                            silc::ByteView message) {
+  const std::string_view text = silc::AsText(message);
+  if (flags & kSignedFlag) {
+    WriteLine(stdout, {"[SIGNED] <", NicknameOrUnknown(senderNickname), "> ", text});
+  } else if (flags & kDataFlag) {
+    HandleDataMessage(message);
+  } else {
+    WriteLine(stdout, {"<", NicknameOrUnknown(senderNickname), "> ", text});
+  }
+}
+
+void SilcDataTransfer::HandleDataMessage(silc::ByteView message) {
+  const auto text = DecodeChunkMessage(message);
+  if (text) DeliverChunkText(*text);
+}
+
+void SilcDataTransfer::DeliverChunkText(std::string_view text) {
+  XmlDocumentPtr document = MakeXml<TiXmlDocument>();
+  ReadXml(text.data(), text.size(), *document);
+  TiXmlElement* chunk = document->RootElement();
+  if (chunk == nullptr || std::strcmp(chunk->Value(), "chunk") != 0 || chunk->Attribute("id") == nullptr) return;
+  KIXMLNode1* node = NodeFace(chunk);
+  SubstitutePlaceholders(node, ArrivalMap(ownClientId));
+  KUID id{};
+  if (ParseKUID(chunk->Attribute("id"), id) != KUID_OK) return;
+  DeliverTo(id, node);
+}
+
+// Receivers are taken from the table before the first call; each is called only while its subscription still
+// stands, so a Stop during the delivery ends it and a subscription made during it waits for the next chunk.
+void SilcDataTransfer::DeliverTo(const KUID& id, KIXMLNode1* chunk) {
+  std::vector<KIChunkReceiver*> receivers;
+  const auto [first, last] = subscribers.equal_range(id);
+  for (auto it = first; it != last; ++it) receivers.push_back(it->second);
+  for (KIChunkReceiver* receiver : receivers) {
+    if (IsSubscribed(id, receiver)) receiver->ReceiveChunk(chunk);
+  }
+}
+
+bool SilcDataTransfer::IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const {
+  const auto [first, last] = subscribers.equal_range(id);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == receiver) return true;
+  }
+  return false;
+}
+
+}  // namespace Kestrova

@@ -1,0 +1,75 @@
+#include "DataTransfer_SILC/ChunkMessage.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "silc/wire/Mime.h"
+
+namespace Kestrova {
+namespace {
+
+silc::Bytes Entity(std::string_view type, std::string_view body) {
+  silc::wire::MimeEntity entity;
+  if (!type.empty()) entity.AddField("Content-Type", type);
+  entity.AddField("MIME-Version", "1.0");
+  entity.SetBody(body);
+  return entity.Encode();
+}
+
+std::string Compress(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  out.resize(size);
+  return out;
+}
+
+TEST(ChunkMessage, CarriesTheTextAsABinaryBodyWithItsThreeFields) {
+  const std::string text = "<chunk id=\"{00000000-0000-0000-0000-000000000001}\" />";
+  const silc::Bytes message = EncodeChunkMessage(text);
+  const auto entity = silc::wire::MimeEntity::Decode(message);
+  ASSERT_TRUE(entity);
+  EXPECT_EQ(entity->GetField("MIME-Version"), "1.0");
+  EXPECT_EQ(entity->GetField("Content-Type"), "application/x-kss");
+  EXPECT_EQ(entity->GetField("Content-Transfer-Encoding"), "binary");
+  EXPECT_EQ(silc::AsText(entity->Body()), text);
+  EXPECT_EQ(DecodeChunkMessage(message), text);
+}
+
+TEST(ChunkMessage, KeepsEveryByteOfTheText) {
+  const std::string text("<chunk>\r\n\0\xff</chunk>", 20);
+  EXPECT_EQ(DecodeChunkMessage(EncodeChunkMessage(text)), text);
+}
+
+TEST(ChunkMessage, OnlyTheExactContentTypesCarryChunks) {
+  const struct {
+    std::string_view type;
+    bool carries;
+  } cases[] = {{"application/x-kss", true},
+               {"application/x-kss; charset=utf-8", false},
+               {"Application/X-KSS", false},
+               {"application/x-kss ", false},
+               {"text/plain", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(DecodeChunkMessage(Entity(c.type, "<chunk/>")).has_value(), c.carries) << c.type;
+  EXPECT_FALSE(DecodeChunkMessage(silc::AsBytes("\r\nnot a MIME entity")));
+}
+
+TEST(ChunkMessage, CompressedBodiesAreInflatedWithinTheLimit) {
+  const std::string text = "<chunk id=\"x\">" + std::string(5000, 'a') + "</chunk>";
+  EXPECT_EQ(DecodeChunkMessage(Entity(kCompressedChunkContentType, Compress(text))), text);
+
+  const std::string bomb(kMaxInflatedChunkBytes + 1, 'b');
+  EXPECT_FALSE(DecodeChunkMessage(Entity(kCompressedChunkContentType, Compress(bomb))));
+  const std::string atLimit(kMaxInflatedChunkBytes, 'c');
+  EXPECT_EQ(DecodeChunkMessage(Entity(kCompressedChunkContentType, Compress(atLimit))), atLimit);
+
+  const std::string cut = Compress(text).substr(0, 20);
+  EXPECT_FALSE(DecodeChunkMessage(Entity(kCompressedChunkContentType, cut)));
+  EXPECT_FALSE(DecodeChunkMessage(Entity(kCompressedChunkContentType, "not zlib at all")));
+}
+
+}  // namespace
+}  // namespace Kestrova

@@ -1,0 +1,119 @@
+// Per-message cost of the client library's channel-message path, send and receive, through the whole engine
+// (packet layer, channel key, member look-up, callback), for 200 B, 4 KB and 60 KB messages: CPU time per
+// message, calls into the random generator per message, and resident memory before and after many messages.
+#include <openssl/rand.h>
+#include <time.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "silc/client/Engine.h"
+#include "silc/client/tests/ScriptedServer.h"
+
+// Every draw of randomness goes through RAND_bytes; the bench is linked with --wrap=RAND_bytes to count them.
+extern "C" int __real_RAND_bytes(unsigned char* buf, int num);
+static std::size_t gRandCalls = 0;
+extern "C" int __wrap_RAND_bytes(unsigned char* buf, int num) {
+  ++gRandCalls;
+  return __real_RAND_bytes(buf, num);
+}
+
+namespace {
+
+using namespace silc;
+using namespace silc::client;
+using silc::client::testing::ScriptedServer;
+
+std::size_t gReceived = 0;
+ChannelEntry* gChannel = nullptr;
+
+void CountMessage(Client*, Connection*, ClientEntry*, ChannelEntry*, std::uint16_t, ByteView) { ++gReceived; }
+void KeepChannel(Client*, Connection*, bool, const CommandReply& reply) { gChannel = reply.channel; }
+
+const ClientOperations kOps = {nullptr, CountMessage, nullptr, nullptr, nullptr, KeepChannel, nullptr, nullptr,
+                               nullptr, nullptr,      nullptr, nullptr, nullptr, nullptr,     nullptr};
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void Pump(Engine& engine, ScriptedServer& server) {
+  for (int i = 0; i < 100; ++i) {
+    Bytes up(engine.Output().begin(), engine.Output().end());
+    engine.Consumed(up.size());
+    server.Receive(up);
+    Bytes down = server.TakeOutput();
+    if (!down.empty()) engine.Receive(down, TimePoint{});
+    if (up.empty() && down.empty()) return;
+  }
+}
+
+void Measure(Engine& engine, ScriptedServer& server, const wire::ClientId& bob, std::size_t size, int count) {
+  std::string text(size, 'm');
+  ByteView data = AsBytes(text);
+
+  std::size_t rand0 = gRandCalls;
+  double start = CpuSeconds();
+  for (int i = 0; i < count; ++i) {
+    engine.SendChannelMessage(gChannel, 0x0080, data);
+    engine.Consumed(engine.Output().size());
+  }
+  double send = (CpuSeconds() - start) / count;
+  double sendRand = static_cast<double>(gRandCalls - rand0) / count;
+
+  // Relayed messages, made ahead, fed in slices the size a socket read gives.
+  for (int i = 0; i < count; ++i) server.RelayMessage(bob, 0x0080, text);
+  Bytes stream = server.TakeOutput();
+  gReceived = 0;
+  start = CpuSeconds();
+  for (std::size_t at = 0; at < stream.size(); at += 65536)
+    engine.Receive(ByteView(stream).subspan(at, std::min<std::size_t>(65536, stream.size() - at)), TimePoint{});
+  double receive = (CpuSeconds() - start) / count;
+  std::printf("%6zu B  send %8.2f us (%.2f RAND calls)   receive %8.2f us   %zu/%d delivered   %7.1f MB/s in\n",
+              size, send * 1e6, sendRand, receive * 1e6, gReceived, count,
+              static_cast<double>(size) / receive / 1e6);
+}
+
+}  // namespace
+
+int main() {
+  ScriptedServer server;
+  wire::ClientId bob = testing::MakeClientId(2);
+  server.AddMember(bob, "bob");
+  auto client = Client::Create(kOps, nullptr, nullptr);
+  EngineSettings settings;
+  settings.username = "bench";
+  settings.realname = "Bench";
+  settings.keyPair = &testing::ClientKeyPair();
+  Engine engine(Events(kOps, client.get(), nullptr), settings);
+  engine.Start(TimePoint{});
+  Pump(engine, server);
+  Bytes ownId = wire::EncodeIdPayload(server.clientId);
+  CommandArgument join[] = {{1, AsBytes("bench")}, {2, ownId}};
+  engine.SendCommand(14, 0, join);
+  Pump(engine, server);
+  if (!engine.Connected() || gChannel == nullptr) {
+    std::fprintf(stderr, "bench: could not join: %s\n", server.failure.c_str());
+    return 1;
+  }
+  std::printf("client channel-message path, aes-256-cbc + hmac-sha1-96 channel key, aes-256-ctr session\n");
+  long before = ResidentKb();
+  for (int round = 0; round < 2; ++round) {
+    Measure(engine, server, bob, 200, 20000);
+    Measure(engine, server, bob, 4096, 5000);
+    Measure(engine, server, bob, 60000, 500);
+    std::printf("resident memory after round %d: %ld KB (before: %ld KB)\n", round + 1, ResidentKb(), before);
+  }
+  return 0;
+}

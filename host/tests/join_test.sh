@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts the local SILC server on a free loopback port and lets kss-host join a channel through it with the
+# plug-in: twice, so that the key pair made the first time is loaded the second time and the server key recorded
+# the first time is checked. Usage: join_test.sh kss-host module.so silc-local-server
+set -uo pipefail
+host=$1 module=$2 server=$3
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$server" --port 0 --ready-file "$work/port" --public-key "$work/server.pub" --private-key "$work/server.prv" \
+  >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/port" ] && break
+  sleep 0.05
+done
+port=$(cat "$work/port" 2>/dev/null)
+[ -n "$port" ] || { echo "FAIL: the local server did not start"; cat "$work/server.err"; exit 1; }
+
+failures=0
+for run in first second; do
+  output=$(cd "$work" && "$host" --key-dir "$work/keys" --server "127.0.0.1:$port" --timeout 30 "$module" 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ] || ! grep -q 'progress 1.0, running yes' <<<"$output"; then
+    echo "FAIL: $run run of kss-host gave $status:"
+    echo "$output"
+    failures=$((failures + 1))
+  fi
+  [ "$run" = first ] && cp "$work/keys/KSS-SILC-Keys.pub" "$work/first.pub"
+done
+cmp -s "$work/first.pub" "$work/keys/KSS-SILC-Keys.pub" || { echo "FAIL: the key pair was made again"; failures=$((failures + 1)); }
+[ "$(stat -c %a "$work/keys/KSS-SILC-Keys.prv")" = 600 ] || { echo "FAIL: private key not owner-only"; failures=$((failures + 1)); }
+ls "$work/keys"/KSS-SILC-Server.127.0.0.1."$port".pub >/dev/null 2>&1 || { echo "FAIL: no server key record"; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] && echo "ok: kss-host joined through the local server twice"
+exit $((failures > 0))

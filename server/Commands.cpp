@@ -1,0 +1,106 @@
+#include <algorithm>
+
+#include "server/NamePrep.h"
+#include "server/Server.h"
+
+namespace silc::server {
+
+namespace {
+// Commands are served at up to kCommandRate a second after a burst of kCommandBurst; a client that keeps
+// sending faster floods the server and is dropped.
+constexpr double kCommandBurst = 32;
+constexpr double kCommandRate = 10;
+
+bool TakeCommandToken(Connection& conn) {
+  auto now = Connection::Clock::now();
+  double elapsed = std::chrono::duration<double>(now - conn.tokensAt).count();
+  conn.tokensAt = now;
+  conn.commandTokens = std::min(kCommandBurst, conn.commandTokens + elapsed * kCommandRate);
+  if (conn.commandTokens < 1) return false;
+  conn.commandTokens -= 1;
+  return true;
+}
+}  // namespace
+
+void Server::Reply(Connection& conn, wire::CommandId command, std::uint16_t ident, wire::CommandStatus status,
+                   std::span<const wire::Argument> arguments) {
+  Bytes statusPayload = wire::EncodeStatus(status);
+  std::vector<wire::Argument> all{{1, statusPayload}};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  auto payload = wire::EncodeCommand(command, ident, all);
+  if (!payload) return log_.Info(conn.Peer(), "cannot encode a command reply: " + payload.ErrorText());
+  Send(conn, wire::PacketType::CommandReply, *payload);
+}
+
+void Server::ReplyError(Connection& conn, wire::CommandId command, std::uint16_t ident, wire::StatusCode status,
+                        std::initializer_list<wire::Argument> arguments) {
+  Reply(conn, command, ident, {static_cast<std::uint8_t>(status), 0}, arguments);
+}
+
+void Server::HandleCommand(Connection& conn, ByteView payload) {
+  if (!TakeCommandToken(conn)) return Drop(conn, wire::StatusCode::ResourceLimit, "Too many commands (flood)");
+  auto cmd = wire::DecodeCommand(payload);
+  if (!cmd) return log_.Info(conn.Peer(), "malformed command dropped: " + cmd.ErrorText());
+  log_.Packet(conn.Peer(), "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd->command))));
+  using C = wire::CommandId;
+  switch (cmd->command) {
+    case C::Whois: return CommandWhois(conn, *cmd);
+    case C::Identify: return CommandIdentify(conn, *cmd);
+    case C::Nick: return CommandNick(conn, *cmd);
+    case C::Info: return CommandInfo(conn, *cmd);
+    case C::Ping: return CommandPing(conn, *cmd);
+    case C::Motd: return CommandMotd(conn, *cmd);
+    case C::Quit: return CommandQuit(conn, *cmd);
+    case C::Users: return CommandUsers(conn, *cmd);
+    case C::Join: return CommandJoin(conn, *cmd);
+    case C::Leave: return CommandLeave(conn, *cmd);
+    default: return ReplyError(conn, cmd->command, cmd->ident, wire::StatusCode::UnknownCommand);
+  }
+}
+
+void Server::CommandNick(Connection& conn, const wire::CommandPayload& cmd) {
+  auto nick = cmd.arguments.Get(1);
+  if (!nick) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NotEnoughParams);
+  if (!PrepareIdentifier(AsText(*nick))) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadNickname);
+  Client& client = *conn.client;
+  wire::Id oldId = ClientIdOf(client);
+  if (!registry_.ChangeNickname(client, std::string(AsText(*nick))))
+    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NicknameInUse);
+  wire::Id newId = ClientIdOf(client);
+  Bytes oldPayload = wire::EncodeIdPayload(oldId), newPayload = wire::EncodeIdPayload(newId);
+  for (Channel* channel : client.channels)
+    SendChannelNotify(*channel, wire::NotifyType::NickChange,
+                      {{1, oldPayload}, {2, newPayload}, {3, AsBytes(client.nickname)}}, &client);
+  log_.Info(conn.Peer(), "nickname now " + client.nickname);
+  Reply(conn, cmd.command, cmd.ident, {}, {{2, newPayload}, {3, AsBytes(client.nickname)}});
+}
+
+void Server::CommandInfo(Connection& conn, const wire::CommandPayload& cmd) {
+  std::string info = std::string(kVersion) + " on " + serverName_ + ": " + std::to_string(registry_.ClientCount()) +
+                     " clients, " + std::to_string(registry_.ChannelCount()) + " channels";
+  Bytes id = wire::EncodeIdPayload(ServerId());
+  Reply(conn, cmd.command, cmd.ident, {}, {{2, id}, {3, AsBytes(serverName_)}, {4, AsBytes(info)}});
+}
+
+void Server::CommandPing(Connection& conn, const wire::CommandPayload& cmd) {
+  auto arg = cmd.arguments.Get(1);
+  if (!arg) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoServerId);
+  auto id = wire::DecodeIdPayload(*arg);
+  if (!id || !(*id == ServerId())) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchServerId);
+  Reply(conn, cmd.command, cmd.ident, {}, {});
+}
+
+void Server::CommandMotd(Connection& conn, const wire::CommandPayload& cmd) {
+  Bytes id = wire::EncodeIdPayload(ServerId());
+  Reply(conn, cmd.command, cmd.ident, {}, {{2, id}, {3, AsBytes(options_.motd)}});
+}
+
+void Server::CommandQuit(Connection& conn, const wire::CommandPayload& cmd) {
+  std::string message(AsText(cmd.arguments.Get(1).value_or(ByteView{})).substr(0, 128));
+  if (conn.client) SignOff(*conn.client, message);
+  conn.client = nullptr;
+  // No reply: the connection closes once what is queued for it is written.
+  conn.closing = true;
+}
+
+}  // namespace silc::server

@@ -1,0 +1,22 @@
+// One line per event on standard error, with a time stamp; packet-level lines only when verbose.
+#pragma once
+
+#include <string_view>
+
+namespace silc::server {
+
+class Log {
+ public:
+  explicit Log(bool verbose) : verbose_(verbose) {}
+
+  bool Verbose() const { return verbose_; }
+  void Info(std::string_view peer, std::string_view text) const;
+  void Packet(std::string_view peer, std::string_view text) const {
+    if (verbose_) Info(peer, text);
+  }
+
+ private:
+  bool verbose_;
+};
+
+}  // namespace silc::server

@@ -1,0 +1,53 @@
+#include "server/NamePrep.h"
+
+#include <gtest/gtest.h>
+
+namespace silc::server {
+namespace {
+
+struct Case {
+  const char* input;
+  const char* channel;     // nullptr: refused as a channel name
+  const char* identifier;  // nullptr: refused as a nickname
+};
+
+const Case kCases[] = {
+    {"Lobby", "lobby", "lobby"},
+    {"#Work-Dir_1", "#work-dir_1", "#work-dir_1"},
+    {"\xC3\x84rger", "\xC3\xA4rger", "\xC3\xA4rger"},          // Ärger: Latin-1 upper case folds
+    {"Stra\xC3\x9F" "e", "strasse", "strasse"},                // ß folds to ss
+    {"\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\xB8\xD1\x80"},  // Мир
+    {"soft\xC2\xADhyphen", "softhyphen", "softhyphen"},        // mapped to nothing
+    {"two words", nullptr, nullptr},                           // space
+    {"tab\there", nullptr, nullptr},                           // control
+    {"nbsp\xC2\xA0x", nullptr, nullptr},                       // non-ASCII space
+    {"arrow\xE2\x86\x92", nullptr, nullptr},                   // symbol block
+    {"priv\xEE\x80\x80", nullptr, nullptr},                    // private use
+    {"bad\xC3", nullptr, nullptr},                             // truncated UTF-8
+    {"over\xC0\xAFlong", nullptr, nullptr},                    // overlong form
+    {"surr\xED\xA0\x80", nullptr, nullptr},                    // encoded surrogate
+    {"", nullptr, nullptr},
+    {"\xC2\xAD", nullptr, nullptr},                            // empty once mapped
+    {"who?", "who?", nullptr},                                 // reserved in nicknames only
+    {"a@b", "a@b", nullptr},
+    {"x,y", "x,y", nullptr},
+};
+
+TEST(NamePrep, FoldsAndRefusesAsProfilesSay) {
+  for (const Case& c : kCases) {
+    auto channel = PrepareChannelName(c.input);
+    auto identifier = PrepareIdentifier(c.input);
+    EXPECT_EQ(channel.value_or("(refused)"), c.channel ? c.channel : "(refused)") << c.input;
+    EXPECT_EQ(identifier.value_or("(refused)"), c.identifier ? c.identifier : "(refused)") << c.input;
+  }
+}
+
+TEST(NamePrep, LengthLimitsCountBytes) {
+  EXPECT_TRUE(PrepareChannelName(std::string(256, 'c')));
+  EXPECT_FALSE(PrepareChannelName(std::string(257, 'c')));
+  EXPECT_TRUE(PrepareIdentifier(std::string(128, 'n')));
+  EXPECT_FALSE(PrepareIdentifier(std::string(129, 'n')));
+}
+
+}  // namespace
+}  // namespace silc::server

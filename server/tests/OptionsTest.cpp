@@ -1,0 +1,35 @@
+#include "server/Options.h"
+
+#include <gtest/gtest.h>
+
+namespace silc::server {
+namespace {
+
+TEST(Options, DefaultsAndValues) {
+  auto defaults = ParseOptions({});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->address, "127.0.0.1");
+  EXPECT_EQ(defaults->port, 706);
+
+  auto set = ParseOptions({"--listen", "::1", "--port=0", "--motd", "hello", "-v", "--max-connections", "3"});
+  ASSERT_TRUE(set) << set.ErrorText();
+  EXPECT_EQ(set->address, "::1");
+  EXPECT_EQ(set->port, 0);
+  EXPECT_EQ(set->motd, "hello");
+  EXPECT_TRUE(set->verbose);
+  EXPECT_EQ(set->maxConnections, 3u);
+}
+
+TEST(Options, BadCommandLinesNameTheProblem) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--port", "65536"}, {"--port", "7x"}, {"--port"}, {"--bogus"}, {"--max-connections", "0"},
+      {"--motd-file", "/nonexistent/motd"}};
+  for (const auto& args : bad) {
+    auto parsed = ParseOptions(args);
+    ASSERT_FALSE(parsed) << args[0];
+    EXPECT_NE(parsed.ErrorText().find(args[0]), std::string::npos) << parsed.ErrorText();
+  }
+}
+
+}  // namespace
+}  // namespace silc::server

@@ -1,0 +1,90 @@
+#include "silc/cli/Options.h"
+
+#include <charconv>
+
+namespace silc::cli {
+
+const char* const kUsage =
+    "usage: silc-client --server HOST[:PORT] [options]\n"
+    "  --server HOST[:PORT]  SILC server (port 706 unless given; [IPv6]:PORT for IPv6 addresses)\n"
+    "  --channel NAME        channel to join\n"
+    "  --key-dir DIR         where the key pair is kept (default $HOME/.silc)\n"
+    "  --nick NAME           nickname (default: the user name)\n"
+    "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
+    "  --data TEXT           send TEXT with the data flag (repeatable)\n"
+    "  --count N             wait for N channel messages before leaving\n"
+    "  --timeout SECONDS     give up after SECONDS (default 30)\n"
+    "  --help                this text\n"
+    "exit status: 0 done, 1 usage, 2 not connected, 3 not joined, 4 fewer messages than --count\n";
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+Status ParsePort(const std::string& text, std::uint16_t& port) {
+  if (!ParseNumber(text, port) || port == 0) return Error{"bad port: " + text};
+  return Done{};
+}
+
+}  // namespace
+
+Status ParseServer(const std::string& text, std::string& host, std::uint16_t& port) {
+  if (text.empty()) return Error{"empty server"};
+  if (text.front() == '[') {
+    std::size_t close = text.find(']');
+    if (close == std::string::npos || close == 1) return Error{"bad server: " + text};
+    host = text.substr(1, close - 1);
+    if (close + 1 == text.size()) return Done{};
+    if (text[close + 1] != ':') return Error{"bad server: " + text};
+    return ParsePort(text.substr(close + 2), port);
+  }
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
+    host = text;
+    return Done{};
+  }
+  host = text.substr(0, colon);
+  if (host.empty()) return Error{"bad server: " + text};
+  return ParsePort(text.substr(colon + 1), port);
+}
+
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Error{"unknown option or missing value: " + name};
+    const std::string& value = args[++i];
+    if (name == "--server") {
+      if (Status ok = ParseServer(value, options.host, options.port); !ok) return ok.TakeError();
+    } else if (name == "--channel") {
+      options.channel = value;
+    } else if (name == "--key-dir") {
+      options.keyDir = value;
+    } else if (name == "--nick") {
+      options.nick = value;
+    } else if (name == "--send" || name == "--data") {
+      options.lines.push_back({value, name == "--data"});
+    } else if (name == "--count") {
+      if (!ParseNumber(value, options.count)) return Error{"bad --count: " + value};
+    } else if (name == "--timeout") {
+      if (!ParseNumber(value, options.timeoutSeconds) || options.timeoutSeconds == 0)
+        return Error{"bad --timeout: " + value};
+    } else {
+      return Error{"unknown option: " + name};
+    }
+  }
+  if (!options.help && options.host.empty()) return Error{"--server is required"};
+  if (!options.lines.empty() && options.channel.empty()) return Error{"--send and --data need --channel"};
+  if (options.count > 0 && options.channel.empty()) return Error{"--count needs --channel"};
+  return options;
+}
+
+}  // namespace silc::cli

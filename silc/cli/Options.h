@@ -1,0 +1,36 @@
+// Command-line options of silc-client.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "silc/core/Result.h"
+
+namespace silc::cli {
+
+struct OutgoingLine {
+  std::string text;
+  bool data = false;  // sent with the data flag
+};
+
+struct Options {
+  std::string host;
+  std::uint16_t port = 706;
+  std::string channel;
+  std::string keyDir;
+  std::string nick;
+  std::vector<OutgoingLine> lines;
+  unsigned count = 0;
+  unsigned timeoutSeconds = 30;
+  bool help = false;
+};
+
+// "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6 address (two colons or more) is taken whole.
+Status ParseServer(const std::string& text, std::string& host, std::uint16_t& port);
+
+Result<Options> ParseOptions(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace silc::cli

@@ -1,0 +1,188 @@
+#include "silc/cli/Session.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "silc/client/Client.h"
+#include "silc/wire/ChannelMessage.h"
+#include "silc/wire/Command.h"
+#include "silc/wire/Names.h"
+#include "silc/wire/Notify.h"
+
+namespace silc::cli {
+
+namespace {
+
+using namespace silc::client;
+
+struct State {
+  const Options& options;
+  std::FILE* out;
+  std::FILE* err;
+  Client* client = nullptr;
+  Connection* connection = nullptr;
+  ChannelEntry* channel = nullptr;
+  bool connected = false;
+  bool joined = false;
+  bool over = false;
+  unsigned received = 0;
+};
+
+State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
+
+// Text for a terminal: control characters other than tab become '?'.
+std::string Printable(ByteView bytes) {
+  std::string text(AsText(bytes));
+  for (char& c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+  return text;
+}
+
+void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
+  std::fprintf(Of(client).err, "silc-client: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
+                      ByteView message) {
+  State& s = Of(client);
+  const char* tag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
+  std::fprintf(s.out, "<%s> %s%s\n", sender->nickname.c_str(), tag, Printable(message).c_str());
+  std::fflush(s.out);
+  ++s.received;
+}
+
+void OnNotify(Client* client, Connection*, const Notification& n) {
+  State& s = Of(client);
+  std::string nick = n.client ? n.client->nickname : "";
+  std::string text = Printable(AsBytes(n.text));
+  switch (static_cast<wire::NotifyType>(n.type)) {
+    case wire::NotifyType::None: std::fprintf(s.out, "--- %s\n", text.c_str()); break;
+    case wire::NotifyType::Motd: std::fprintf(s.out, "%s\n", text.c_str()); break;
+    case wire::NotifyType::Join: std::fprintf(s.out, "Join: %s\n", nick.c_str()); break;
+    case wire::NotifyType::Leave: std::fprintf(s.out, "Leave: %s\n", nick.c_str()); break;
+    case wire::NotifyType::Signoff: std::fprintf(s.out, "Signoff: %s %s\n", nick.c_str(), text.c_str()); break;
+    case wire::NotifyType::Kicked: std::fprintf(s.out, "Kicked: %s %s\n", nick.c_str(), text.c_str()); break;
+    default: return;
+  }
+  std::fflush(s.out);
+}
+
+void SendLines(State& s) {
+  for (const OutgoingLine& line : s.options.lines) {
+    std::uint16_t flags = line.data ? wire::MessageFlag::Data : wire::MessageFlag::None;
+    if (!s.client->SendChannelMessage(s.connection, s.channel, flags, AsBytes(line.text)))
+      std::fprintf(s.err, "silc-client: could not send a line\n");
+  }
+}
+
+void OnCommandReply(Client* client, Connection*, bool success, const CommandReply& reply) {
+  State& s = Of(client);
+  if (reply.command != static_cast<std::uint8_t>(wire::CommandId::Join)) return;
+  if (!success || reply.channel == nullptr) {
+    std::fprintf(s.err, "silc-client: cannot join %s: %s\n", s.options.channel.c_str(),
+                 std::string(wire::StatusText(reply.status)).c_str());
+    s.over = true;
+    return;
+  }
+  s.joined = true;
+  s.channel = reply.channel;
+  std::fprintf(s.out, "Joined %s\n", reply.channel->name.c_str());
+  std::fflush(s.out);
+  SendLines(s);
+}
+
+void OnConnected(Client* client, Connection* conn, ConnectionStatus status) {
+  State& s = Of(client);
+  if (status != ConnectionStatus::Success && status != ConnectionStatus::SuccessResume) {
+    std::fprintf(s.err, "silc-client: could not connect to %s\n", s.options.host.c_str());
+    s.over = true;
+    return;
+  }
+  s.connected = true;
+  s.connection = conn;
+  if (s.options.channel.empty()) return;
+  Bytes ownId = EncodeClientIdPayload(*conn);
+  client->SendCommand(conn, static_cast<std::uint8_t>(wire::CommandId::Join), 0,
+                      {{1, AsBytes(s.options.channel)}, {2, ownId}});
+}
+
+void OnDisconnected(Client* client, Connection*, std::uint8_t status, std::string_view message) {
+  State& s = Of(client);
+  std::fprintf(s.err, "silc-client: disconnected: %s %.*s\n", std::string(wire::StatusText(status)).c_str(),
+               static_cast<int>(message.size()), message.data());
+  s.connection = nullptr;
+  s.over = true;
+}
+
+void OnFailure(Client* client, Connection*, FailureKind kind, std::uint32_t status) {
+  std::fprintf(Of(client).err, "silc-client: %s failed: %s\n",
+               kind == FailureKind::KeyExchange ? "key exchange" : "authentication",
+               std::string(wire::SkeStatusText(status)).c_str());
+}
+
+constexpr ClientOperations kOperations = {
+    OnSay, OnChannelMessage, nullptr, OnNotify, nullptr, OnCommandReply, OnConnected, OnDisconnected,
+    nullptr, nullptr, nullptr, OnFailure, nullptr, nullptr, nullptr,
+};
+
+std::string KeyDir(const Options& options) {
+  if (!options.keyDir.empty()) return options.keyDir;
+  const char* home = std::getenv("HOME");
+  std::string dir = std::string(home != nullptr ? home : ".") + "/.silc";
+  ::mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+bool HaveKeys(Client& client, const Options& options) {
+  std::string dir = KeyDir(options);
+  std::string pub = dir + "/silc-client.pub", prv = dir + "/silc-client.prv";
+  return client.LoadKeyPair(pub, prv, "") || client.CreateKeyPair("", 0, pub, prv, "", "");
+}
+
+// Done when the run has nothing more to wait for.
+bool Finished(const State& s) {
+  if (s.over) return true;
+  if (!s.connected) return false;
+  if (s.options.channel.empty()) return true;
+  return s.joined && s.received >= s.options.count;
+}
+
+int Outcome(const State& s) {
+  if (!s.connected) return kNotConnected;
+  if (!s.options.channel.empty() && !s.joined) return kNotJoined;
+  return s.received >= s.options.count ? kDone : kTooFewMessages;
+}
+
+}  // namespace
+
+int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
+  State state{options, out, err};
+  if (!LibraryInit()) return kNotConnected;
+  auto client = Client::Create(kOperations, nullptr, &state);
+  state.client = client.get();
+  if (!options.nick.empty()) client->SetNickname(options.nick);
+  if (!client->Init() || !HaveKeys(*client, options)) {
+    std::fprintf(err, "silc-client: no key pair\n");
+    return kNotConnected;
+  }
+  client->ConnectToServer(options.host, options.port, &state);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  while (!Finished(state) && std::chrono::steady_clock::now() < deadline) {
+    client->RunOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // Give the last lines a chance to leave before the socket closes.
+  for (int i = 0; i < 20 && state.connection != nullptr; ++i) {
+    client->RunOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!Finished(state)) std::fprintf(err, "silc-client: timed out\n");
+  client->Stop();
+  return Outcome(state);
+}
+
+}  // namespace silc::cli

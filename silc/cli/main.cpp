@@ -1,0 +1,18 @@
+// silc-client: connects to a SILC server, joins a channel, sends lines and prints what arrives.
+#include <cstdio>
+
+#include "silc/cli/Session.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto options = silc::cli::ParseOptions(args);
+  if (!options) {
+    std::fprintf(stderr, "silc-client: %s\n%s", options.ErrorText().c_str(), silc::cli::kUsage);
+    return silc::cli::kUsageError;
+  }
+  if (options->help) {
+    std::fputs(silc::cli::kUsage, stdout);
+    return silc::cli::kDone;
+  }
+  return silc::cli::RunSession(*options, stdout, stderr);
+}

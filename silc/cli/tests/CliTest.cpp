@@ -1,0 +1,142 @@
+// silc-client as a process against the local server: exit statuses, and one instance hearing another.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+#include "server/tests/ServerProcess.h"
+
+#ifndef SILC_CLIENT_PATH
+#error "SILC_CLIENT_PATH must name the silc-client executable"
+#endif
+
+namespace silc::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// silc-client run with arguments, its standard output and error in files; stopped by its PID.
+class CliProcess {
+ public:
+  CliProcess(const std::string& dir, const std::string& name, std::vector<std::string> args)
+      : out_(dir + "/" + name + ".out") {
+    args.insert(args.begin(), SILC_CLIENT_PATH);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen((out_ + ".err").c_str(), "w", stderr))
+        ::_exit(127);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~CliProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit status, or -1 when the process did not end within the limit.
+  int Wait(std::chrono::seconds limit = 30s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+  std::string Output() const { return Read(out_); }
+  std::string Errors() const { return Read(out_ + ".err"); }
+
+  bool WaitForOutput(const std::string& text, std::chrono::seconds limit = 20s) const {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (Output().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+ private:
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string out_;
+  pid_t pid_ = -1;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/silc-cli-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::vector<std::string> Args(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--key-dir", dir};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  server::testing::ServerProcess server;
+  std::string dir;
+};
+
+TEST_F(CliTest, OneInstanceHearsAnother) {
+  ASSERT_TRUE(server.Running());
+  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "2", "--timeout", "30"}));
+  ASSERT_TRUE(listener.WaitForOutput("Joined kss")) << listener.Errors() << server.Log();
+  CliProcess sender(dir, "sender", Args({"--channel", "kss", "--nick", "snd", "--send", "hello there", "--data",
+                                         "<chunk id='1'/>"}));
+  EXPECT_EQ(sender.Wait(), 0) << sender.Errors();
+  EXPECT_EQ(listener.Wait(), 0) << listener.Errors();
+  std::string heard = listener.Output();
+  EXPECT_NE(heard.find("Join: snd"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<snd> hello there\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<snd> [data] <chunk id='1'/>\n"), std::string::npos) << heard;
+}
+
+TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
+  ASSERT_TRUE(server.Running());
+  std::uint16_t closedPort = server.Port();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"help", {"--help"}, 0},
+      {"usage", {"--bogus"}, 1},
+      {"connect only", Args({}), 0},
+      {"too few messages", Args({"--channel", "quiet", "--count", "1", "--timeout", "1"}), 4},
+  };
+  for (const Case& c : cases) {
+    CliProcess run(dir, c.name, c.args);
+    EXPECT_EQ(run.Wait(), c.status) << c.name << ": " << run.Errors();
+  }
+  server.Stop();
+  CliProcess refused(dir, "refused", {"--server", "127.0.0.1:" + std::to_string(closedPort), "--key-dir", dir});
+  EXPECT_EQ(refused.Wait(), 2) << refused.Errors();
+}
+
+}  // namespace
+}  // namespace silc::cli

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "silc/cli/Options.h"
+
+namespace silc::cli {
+namespace {
+
+TEST(ServerOption, HostPortForms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    std::uint16_t port;
+  } cases[] = {
+      {"silc.example.org", true, "silc.example.org", 706},
+      {"127.0.0.1:7000", true, "127.0.0.1", 7000},
+      {"[::1]:7001", true, "::1", 7001},
+      {"[::1]", true, "::1", 706},
+      {"::1", true, "::1", 706},
+      {"fe80::1:2", true, "fe80::1:2", 706},
+      {"host:0", false, "", 0},
+      {"host:70000", false, "", 0},
+      {"host:12x", false, "", 0},
+      {":706", false, "", 0},
+      {"[::1", false, "", 0},
+      {"[]:706", false, "", 0},
+      {"[::1]706", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    std::uint16_t port = 706;
+    Status parsed = ParseServer(c.text, host, port);
+    EXPECT_EQ(parsed.Ok(), c.ok) << c.text;
+    if (parsed && c.ok) {
+      EXPECT_EQ(host, c.host) << c.text;
+      EXPECT_EQ(port, c.port) << c.text;
+    }
+  }
+}
+
+TEST(Options, CollectsLinesInOrderWithTheirFlag) {
+  auto options = ParseOptions({"--server", "[::1]:7002", "--channel", "chat", "--send", "one", "--data", "<x/>",
+                               "--send", "three", "--count", "2", "--timeout", "5", "--nick", "bob"});
+  ASSERT_TRUE(options) << options.ErrorText();
+  EXPECT_EQ(options->host, "::1");
+  EXPECT_EQ(options->port, 7002);
+  ASSERT_EQ(options->lines.size(), 3u);
+  EXPECT_EQ(options->lines[0].text, "one");
+  EXPECT_FALSE(options->lines[0].data);
+  EXPECT_TRUE(options->lines[1].data);
+  EXPECT_EQ(options->lines[2].text, "three");
+  EXPECT_EQ(options->count, 2u);
+  EXPECT_EQ(options->timeoutSeconds, 5u);
+  EXPECT_EQ(options->nick, "bob");
+}
+
+TEST(Options, RefusesWhatCannotWork) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},                                                   // no server
+      {"--server"},                                         // missing value
+      {"--server", "h", "--bogus", "x"},                    // unknown option
+      {"--server", "h", "--send", "hi"},                    // a line without a channel
+      {"--server", "h", "--count", "3"},                    // waiting without a channel
+      {"--server", "h", "--channel", "c", "--count", "-1"},  // not a number
+      {"--server", "h", "--timeout", "0"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(ParseOptions(args)) << (args.empty() ? "" : args.back());
+  auto help = ParseOptions({"--help"});
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->help);
+}
+
+}  // namespace
+}  // namespace silc::cli

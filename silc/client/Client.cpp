@@ -1,0 +1,110 @@
+#include "silc/client/Client.h"
+
+#include <ares.h>
+
+#include <algorithm>
+
+#include "silc/client/ClientImpl.h"
+
+namespace silc::client {
+
+bool LibraryInit() { return ares_library_init(ARES_LIB_INIT_ALL) == ARES_SUCCESS; }
+
+std::unique_ptr<Client> Client::Create(const ClientOperations& ops, const ClientParams* params, void* application,
+                                       const char* version) {
+  return std::unique_ptr<Client>(new Client(std::make_unique<ClientImpl>(ops, params, application, version)));
+}
+
+Client::Client(std::unique_ptr<ClientImpl> impl) : impl_(std::move(impl)) {}
+
+Client::~Client() = default;
+
+void* Client::Application() const { return impl_->application_; }
+
+void Client::SetUserName(std::string name) { impl_->username_ = std::move(name); }
+void Client::SetHostName(std::string name) { impl_->hostname_ = std::move(name); }
+void Client::SetRealName(std::string name) { impl_->realname_ = std::move(name); }
+void Client::SetNickname(std::string name) { impl_->nickname_ = std::move(name); }
+
+bool Client::Init() {
+  if (impl_->username_.empty()) impl_->username_ = UserName();
+  if (impl_->hostname_.empty()) impl_->hostname_ = HostName();
+  if (impl_->realname_.empty()) impl_->realname_ = RealName();
+  return !impl_->username_.empty() && !impl_->hostname_.empty();
+}
+
+Connection* Client::ConnectToServer(std::string_view host, std::uint16_t port, void* context) {
+  EngineSettings settings;
+  settings.host = std::string(host);
+  settings.port = port;
+  settings.username = impl_->username_;
+  settings.hostname = impl_->hostname_;
+  settings.realname = impl_->realname_;
+  settings.nickname = impl_->nickname_.empty() ? impl_->params_.nickname : impl_->nickname_;
+  settings.version = impl_->version_;
+  settings.keyExchangeTimeout = std::chrono::seconds(impl_->params_.keyExchangeTimeoutSeconds);
+  settings.rekeyInterval = std::chrono::seconds(impl_->params_.rekeySeconds);
+  settings.keyPair = impl_->keyPair_.get();
+  impl_->connections_.push_back(std::make_unique<NetConnection>(
+      impl_->ops_, this, std::move(settings), context, std::chrono::seconds(impl_->params_.connectTimeoutSeconds)));
+  return impl_->connections_.back().get();
+}
+
+void Client::RunOnce() {
+  if (impl_->inPass_) return;
+  impl_->inPass_ = true;
+  TimePoint now = Clock::now();
+  // Callbacks may open connections: those wait for the next pass.
+  std::size_t count = impl_->connections_.size();
+  for (std::size_t i = 0; i < count; ++i) impl_->connections_[i]->Step(now);
+  std::erase_if(impl_->connections_, [](const auto& c) { return c->Gone(); });
+  impl_->inPass_ = false;
+}
+
+namespace {
+
+NetConnection* Find(ClientImpl& impl, Connection* conn) {
+  for (auto& c : impl.connections_)
+    if (c.get() == conn && !c->Gone()) return c.get();
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint16_t Client::SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
+                                  std::initializer_list<CommandArgument> arguments) {
+  return SendCommand(conn, command, ident, std::vector<CommandArgument>(arguments));
+}
+
+std::uint16_t Client::SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
+                                  const std::vector<CommandArgument>& arguments) {
+  NetConnection* c = Find(*impl_, conn);
+  return c ? c->GetEngine().SendCommand(command, ident, arguments) : 0;
+}
+
+bool Client::SendChannelMessage(Connection* conn, ChannelEntry* channel, std::uint16_t flags, ByteView message) {
+  NetConnection* c = Find(*impl_, conn);
+  return c && c->GetEngine().SendChannelMessage(channel, flags, message);
+}
+
+void Client::CloseConnection(Connection* conn) {
+  NetConnection* c = Find(*impl_, conn);
+  if (c == nullptr) return;
+  c->Abandon();
+  if (!impl_->inPass_) std::erase_if(impl_->connections_, [](const auto& x) { return x->Gone(); });
+}
+
+void Client::Stop() {
+  for (auto& c : impl_->connections_) c->Abandon();
+  if (!impl_->inPass_) impl_->connections_.clear();
+}
+
+Bytes EncodeClientIdPayload(const Connection& conn) {
+  ByteView id = conn.LocalId();
+  if (id.empty()) return {};
+  Bytes out;
+  ByteWriter(out).U16(2).Len16(id);
+  return out;
+}
+
+}  // namespace silc::client

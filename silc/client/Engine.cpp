@@ -1,0 +1,137 @@
+#include "silc/client/Engine.h"
+
+#include <algorithm>
+
+#include "silc/client/EngineState.h"
+#include "silc/wire/Registration.h"
+
+namespace silc::client {
+
+Engine::Engine(const Events& events, EngineSettings settings)
+    : state_(std::make_unique<EngineState>(events, std::move(settings))) {}
+
+Engine::~Engine() = default;
+
+void Engine::Start(TimePoint now) { state_->Start(now); }
+void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
+void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
+
+ByteView Engine::Output() const { return ByteView(state_->out_).subspan(state_->outStart_); }
+
+void Engine::Consumed(std::size_t n) {
+  EngineState& s = *state_;
+  s.outStart_ += std::min(n, s.out_.size() - s.outStart_);
+  if (s.outStart_ == s.out_.size()) {
+    s.out_.clear();
+    s.outStart_ = 0;
+  }
+}
+
+TimePoint Engine::NextTimer() const { return state_->NextTimer(); }
+void Engine::OnTimer(TimePoint now) { state_->OnTimer(now); }
+bool Engine::Finished() const { return state_->phase_ == Phase::Closed; }
+bool Engine::Connected() const { return state_->phase_ == Phase::Connected; }
+ByteView Engine::LocalId() const { return state_->localId_.Raw(); }
+
+std::uint16_t Engine::SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args) {
+  return state_->SendApplicationCommand(command, ident, args);
+}
+
+bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
+  return state_->SendChannelMessage(channel, flags, message);
+}
+
+void Engine::AnswerAuthMethod(bool success, AuthMethod method, ByteView data) {
+  state_->AnswerAuthMethod(success, method, data);
+}
+void Engine::AnswerVerify(bool accepted) { state_->keyExchange_.AnswerVerify(*state_, accepted); }
+void Engine::AnswerPassphrase(ByteView passphrase) { state_->AnswerPassphrase(passphrase); }
+
+EngineState::EngineState(const Events& events, EngineSettings settings)
+    : events_(events), settings_(std::move(settings)) {}
+
+void EngineState::Receive(ByteView data, TimePoint now) {
+  now_ = now;
+  if (phase_ == Phase::Closed || phase_ == Phase::Idle) return;
+  if (Status fed = reader_.Feed(data); !fed) return Fail(ConnectionStatus::ErrorProtocol, fed.ErrorText());
+  while (phase_ != Phase::Closed) {
+    auto packet = reader_.Next();
+    if (!packet) return Fail(ConnectionStatus::ErrorProtocol, "bad packet from the server: " + packet.ErrorText());
+    if (!packet->has_value()) return;
+    Dispatch(**packet);
+  }
+}
+
+void EngineState::Send(wire::PacketType type, ByteView data, std::uint8_t flags) {
+  SendTo(type, serverId_, data, flags);
+}
+
+void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags) {
+  if (phase_ == Phase::Closed) return;
+  wire::OutgoingPacket packet{type, flags, localId_, dst, data};
+  if (Status sent = sender_.Encode(packet, out_); !sent) Say(MessageType::Error, "cannot send: " + sent.ErrorText());
+}
+
+void EngineState::Dispatch(const wire::Packet& packet) {
+  using wire::PacketType;
+  if (phase_ != Phase::Connected) return OnBringUpPacket(packet);
+  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage;
+  if (ordered && !held_.empty() && !resuming_) return HoldPacket(packet);
+  switch (packet.type) {
+    case PacketType::CommandReply: return OnCommandReply(packet);
+    case PacketType::Notify: return OnNotify(packet);
+    case PacketType::ChannelMessage: return OnChannelMessage(packet);
+    case PacketType::ChannelKey: return OnChannelKey(packet);
+    case PacketType::Rekey:
+    case PacketType::RekeyDone:
+    case PacketType::KeyExchange1:
+    case PacketType::KeyExchange2: return keyExchange_.OnRekeyPacket(*this, packet);
+    case PacketType::Disconnect: {
+      auto disconnect = wire::DecodeDisconnect(packet.data);
+      if (!disconnect) return EndConnected(0, "the server disconnected");
+      return EndConnected(disconnect->status, disconnect->message);
+    }
+    default: return;  // HEARTBEAT and everything a client has no use for
+  }
+}
+
+TimePoint EngineState::NextTimer() const {
+  TimePoint next = std::min({bringUpDeadline_, phaseDeadline_, rekeyAt_, keyExchange_.Deadline()});
+  for (const auto& [ident, pending] : pending_) next = std::min(next, pending.deadline);
+  for (const auto& [id, ring] : channelKeys_) next = std::min(next, ring.NextExpiry());
+  return phase_ == Phase::Closed ? TimePoint::max() : next;
+}
+
+void EngineState::OnTimer(TimePoint now) {
+  now_ = now;
+  if (phase_ != Phase::Connected) return OnBringUpTimer(now);
+  for (auto& [id, ring] : channelKeys_) ring.Expire(now);
+  ExpireCommands(now);
+  if (now >= keyExchange_.Deadline()) return EndConnected(0, "re-key timed out");
+  if (now >= rekeyAt_) StartRekey(now);
+}
+
+void EngineState::Fail(ConnectionStatus status, std::string_view why) {
+  if (phase_ == Phase::Closed) return;
+  if (phase_ == Phase::Connected) return EndConnected(0, why);
+  phase_ = Phase::Closed;
+  Say(MessageType::Error, why);
+  events_.Connected(status);
+}
+
+void EngineState::EndConnected(std::uint8_t status, std::string_view message) {
+  if (phase_ == Phase::Closed) return;
+  if (phase_ != Phase::Connected) {
+    Say(MessageType::Error, message);
+    return Fail(ConnectionStatus::ErrorProtocol, "the server closed the connection during the bring-up");
+  }
+  phase_ = Phase::Closed;
+  events_.Disconnected(status, message);
+}
+
+void EngineState::TransportClosed(std::string_view reason) {
+  if (phase_ == Phase::Connected) return EndConnected(0, reason);
+  Fail(ConnectionStatus::Error, reason);
+}
+
+}  // namespace silc::client

@@ -1,0 +1,76 @@
+// The client side of one server connection as a protocol engine without I/O: it consumes the bytes received,
+// produces the bytes to send, says when it wants its timer, and reports everything through the callbacks.
+// Bring-up: key exchange as initiator, connection authentication, NEW_CLIENT, NEW_ID, IDENTIFY and INFO,
+// connected. Then commands and replies, channels, channel messages, notifications, re-key and disconnection.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "silc/client/Client.h"
+#include "silc/client/Events.h"
+
+namespace silc::keys {
+class KeyPair;
+}
+
+namespace silc::client {
+
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
+
+struct EngineSettings {
+  std::string host;
+  std::uint16_t port = 706;
+  std::string username, hostname, realname, nickname;
+  std::string version;  // the key exchange version text
+  const keys::KeyPair* keyPair = nullptr;
+  std::chrono::seconds keyExchangeTimeout{30};
+  std::chrono::seconds rekeyInterval{3600};
+};
+
+class EngineState;
+
+class Engine {
+ public:
+  Engine(const Events& events, EngineSettings settings);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Starts the key exchange on a freshly opened transport.
+  void Start(TimePoint now);
+  // Bytes that arrived from the server, in order.
+  void Receive(ByteView data, TimePoint now);
+  // The transport ended (peer closed, I/O error); reason is for people.
+  void TransportClosed(std::string_view reason);
+
+  // Bytes waiting to be sent; Consumed(n) removes the first n after they went out.
+  ByteView Output() const;
+  void Consumed(std::size_t n);
+  bool WantsWrite() const { return !Output().empty(); }
+  bool WantsRead() const { return !Finished(); }
+
+  // When OnTimer wants to run next (TimePoint::max() for never), and running it.
+  TimePoint NextTimer() const;
+  void OnTimer(TimePoint now);
+
+  // True once the connection is over: the shell closes the transport when the output is drained.
+  bool Finished() const;
+  bool Connected() const;
+
+  ByteView LocalId() const;
+  std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
+  bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  // Answers from the application to the engine's questions.
+  void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
+  void AnswerVerify(bool accepted);
+  void AnswerPassphrase(ByteView passphrase);
+
+ private:
+  std::unique_ptr<EngineState> state_;
+};
+
+}  // namespace silc::client

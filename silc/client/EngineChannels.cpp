@@ -1,0 +1,140 @@
+// Joined channels: the JOIN reply, channel keys, and channel messages in both directions.
+#include "silc/client/EngineState.h"
+#include "silc/wire/ChannelKey.h"
+#include "silc/wire/Names.h"
+
+namespace silc::client {
+
+namespace {
+
+constexpr std::uint8_t Code(wire::StatusCode code) { return static_cast<std::uint8_t>(code); }
+
+std::optional<std::uint32_t> U32(std::optional<ByteView> arg) {
+  std::uint32_t v = 0;
+  if (!arg) return std::nullopt;
+  ByteReader in(*arg);
+  if (!in.U32(v) || !in.AtEnd()) return std::nullopt;
+  return v;
+}
+
+std::optional<wire::Id> IdOfType(std::optional<ByteView> arg, wire::IdType type) {
+  if (!arg) return std::nullopt;
+  auto id = wire::DecodeIdPayload(*arg);
+  if (!id || id->Type() != type) return std::nullopt;
+  return *id;
+}
+
+}  // namespace
+
+bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
+  if (phase_ != Phase::Connected || channel == nullptr || !channel->joined || !localClientId_) return false;
+  auto ring = channelKeys_.find(channel->id);
+  auto channelId = wire::ChannelId::FromRaw(channel->id);
+  if (ring == channelKeys_.end() || !ring->second.HasKey() || !channelId) return false;
+  auto payload = ring->second.Current().Encrypt(flags, message, *localClientId_, *channelId);
+  if (!payload) {
+    Say(MessageType::Error, "cannot send the channel message: " + payload.ErrorText());
+    return false;
+  }
+  SendTo(wire::PacketType::ChannelMessage, channelId->AsId(), *payload);
+  return true;
+}
+
+void EngineState::OnChannelMessage(const wire::Packet& packet) {
+  auto sender = wire::ClientId::From(packet.src);
+  auto channelId = wire::ChannelId::From(packet.dst);
+  if (!sender || !channelId) return;
+  ChannelEntry* channel = entries_.FindChannel(channelId->Raw());
+  auto ring = channelKeys_.find(channelId->Raw());
+  if (channel == nullptr || !channel->joined || ring == channelKeys_.end()) return;
+  auto message = ring->second.Decrypt(packet.data, *sender, *channelId);
+  if (!message) return Say(MessageType::Warning, "channel message dropped: " + message.ErrorText());
+  if (Known(sender->Raw()))
+    return DeliverChannelMessage(channelId->Raw(), sender->Raw(), message->flags, message->data);
+  Bytes senderRaw(sender->Raw().begin(), sender->Raw().end());
+  WhenKnown({senderRaw}, [this, channelRaw = channel->id, senderRaw, flags = message->flags,
+                          data = std::move(message->data)] {
+    DeliverChannelMessage(channelRaw, senderRaw, flags, data);
+  });
+}
+
+void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags,
+                                        ByteView message) {
+  ChannelEntry* channel = entries_.FindChannel(channelId);
+  ClientEntry* sender = entries_.FindClient(senderId);
+  // A sender nobody could name, or one not on the channel, is dropped as real clients do.
+  if (channel == nullptr || sender == nullptr || sender->nickname.empty() || !Entries::IsMember(*channel, sender))
+    return;
+  events_.ChannelMessage(sender, channel, flags, message);
+}
+
+void EngineState::OnChannelKey(const wire::Packet& packet) {
+  auto payload = wire::DecodeChannelKey(packet.data);
+  if (!payload) return Say(MessageType::Warning, "malformed channel key dropped: " + payload.ErrorText());
+  ChannelEntry* channel = entries_.FindChannel(payload->channel.Raw());
+  if (channel == nullptr || !channel->joined) return;  // a key for a channel we are not on
+  InstallChannelKey(*channel, packet.data);
+}
+
+void EngineState::InstallChannelKey(ChannelEntry& channel, ByteView keyPayload) {
+  auto payload = wire::DecodeChannelKey(keyPayload);
+  if (!payload) return Say(MessageType::Warning, "malformed channel key dropped: " + payload.ErrorText());
+  Status installed = channelKeys_[channel.id].Install(payload->cipher, payload->key, now_);
+  if (!installed) return Say(MessageType::Warning, "channel key refused: " + installed.ErrorText());
+  channel.cipher = std::string(payload->cipher);
+  channel.hmac = std::string(ChannelKeyRing::kChannelHmac);
+}
+
+// JOIN reply: 2 channel name, 3 channel ID, 5 mode, 7 channel key, 11 HMAC, 12 user count, 13 member IDs,
+// 14 member modes. The reply reaches the application once every member has a nickname.
+void EngineState::OnJoinReply(const wire::CommandPayload& reply, ByteView raw, CommandReply& out) {
+  const wire::ArgumentList& args = reply.arguments;
+  auto name = args.Get(2);
+  auto channelId = IdOfType(args.Get(3), wire::IdType::Channel);
+  auto count = U32(args.Get(12));
+  auto modes = args.Get(14);
+  auto ids = args.Get(13) && count && *count <= Entries::kMaxClients
+                 ? wire::DecodeIdPayloadList(*args.Get(13), *count)
+                 : Result<std::vector<wire::Id>>(Error{"no member list"});
+  bool complete = args.Count() >= 9 && name && count && ids && modes && modes->size() == 4 * *count;
+  if (!complete || !channelId) {
+    Say(MessageType::Warning, "malformed JOIN reply");
+    out.status = Code(channelId ? wire::StatusCode::NotEnoughParams : wire::StatusCode::BadChannelId);
+    return events_.CommandReplied(false, out);
+  }
+  ChannelEntry& channel = entries_.AddChannel(channelId->Raw());
+  channel.name = std::string(AsText(*name));
+  channel.mode = U32(args.Get(5)).value_or(0);
+  channel.members.clear();
+  ByteReader modeReader(*modes);
+  std::vector<Bytes> unknown;
+  for (const wire::Id& id : *ids) {
+    std::uint32_t mode = 0;
+    modeReader.U32(mode);
+    ClientEntry* member = id.Type() == wire::IdType::Client ? entries_.AddClient(id.Raw()) : nullptr;
+    if (member == nullptr) continue;
+    Entries::AddMember(channel, member, mode);
+    if (!Known(id.Raw())) unknown.emplace_back(id.Raw().begin(), id.Raw().end());
+  }
+  if (!Entries::IsMember(channel, self_)) {
+    Say(MessageType::Error, "the JOIN reply does not list us on " + channel.name);
+    out.status = Code(wire::StatusCode::NotOnChannel);
+    return events_.CommandReplied(false, out);
+  }
+  channel.joined = true;
+  if (auto key = args.Get(7)) InstallChannelKey(channel, *key);
+  WhenKnown(std::move(unknown), [this, copy = Bytes(raw.begin(), raw.end()), channelRaw = channel.id] {
+    auto again = wire::DecodeCommand(copy);
+    ChannelEntry* joined = entries_.FindChannel(channelRaw);
+    if (!again || joined == nullptr) return;
+    CommandReply done;
+    done.command = static_cast<std::uint8_t>(again->command);
+    done.ident = again->ident;
+    for (const auto& a : again->arguments.All()) done.arguments.push_back({a.type, a.data});
+    done.channelName = joined->name;
+    done.channel = joined;
+    events_.CommandReplied(true, done);
+  });
+}
+
+}  // namespace silc::client

@@ -1,0 +1,85 @@
+// Notifications from the server: notices, the message of the day, and member-list changes.
+#include "silc/client/EngineState.h"
+
+namespace silc::client {
+
+namespace {
+
+using wire::NotifyType;
+
+constexpr std::size_t kMaxSignoffMessage = 128;
+
+std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type) {
+  auto arg = args.Get(type);
+  if (!arg) return std::nullopt;
+  auto id = wire::DecodeIdPayload(*arg);
+  if (!id || id->Type() != wire::IdType::Client) return std::nullopt;
+  return Bytes(id->Raw().begin(), id->Raw().end());
+}
+
+}  // namespace
+
+void EngineState::OnNotify(const wire::Packet& packet) {
+  auto notify = wire::DecodeNotify(packet.data);
+  if (!notify) return Say(MessageType::Warning, "malformed notification dropped: " + notify.ErrorText());
+  if (notify->arguments.Count() == 0) return;
+  switch (notify->type) {
+    case NotifyType::None:
+    case NotifyType::Motd: {
+      auto text = notify->arguments.Get(1);
+      if (!text) return;
+      Notification n;
+      n.type = static_cast<std::uint16_t>(notify->type);
+      n.text = AsText(*text);
+      return events_.Notify(n);
+    }
+    case NotifyType::Join: return OnJoinNotify(*notify);
+    case NotifyType::Leave:
+    case NotifyType::Signoff:
+    case NotifyType::Kicked: return OnMemberGone(*notify, packet.dst);
+    default: return;  // parsed, and of no use to this client
+  }
+}
+
+// JOIN: (1) the client, (2) the channel. The notification waits until the client has a nickname.
+void EngineState::OnJoinNotify(const wire::NotifyPayload& notify) {
+  auto clientId = ClientIdArg(notify.arguments, 1);
+  auto channelArg = notify.arguments.Get(2);
+  auto channelId = channelArg ? wire::DecodeIdPayload(*channelArg) : Result<wire::Id>(Error{""});
+  if (!clientId || !channelId || channelId->Type() != wire::IdType::Channel) return;
+  ChannelEntry* channel = entries_.FindChannel(channelId->Raw());
+  ClientEntry* client = entries_.AddClient(*clientId);
+  if (channel == nullptr || !channel->joined || client == nullptr) return;
+  Entries::AddMember(*channel, client, 0);
+  WhenKnown({*clientId}, [this, id = *clientId, channelRaw = channel->id] {
+    Notification n;
+    n.type = static_cast<std::uint16_t>(NotifyType::Join);
+    n.client = entries_.FindClient(id);
+    n.channel = entries_.FindChannel(channelRaw);
+    if (n.client != nullptr && !n.client->nickname.empty()) events_.Notify(n);
+  });
+}
+
+// LEAVE (1) client; SIGNOFF (1) client, (2) message; KICKED (1) client, (2) comment, (3) kicker. The channel is
+// the packet's destination; clients nobody knows are ignored.
+void EngineState::OnMemberGone(const wire::NotifyPayload& notify, const wire::Id& dst) {
+  auto clientId = ClientIdArg(notify.arguments, 1);
+  ClientEntry* client = clientId ? entries_.FindClient(*clientId) : nullptr;
+  if (client == nullptr) return;
+  ChannelEntry* channel = dst.Type() == wire::IdType::Channel ? entries_.FindChannel(dst.Raw()) : nullptr;
+  Notification n;
+  n.type = static_cast<std::uint16_t>(notify.type);
+  n.client = client;
+  n.channel = channel;
+  if (auto text = notify.arguments.Get(2)) n.text = AsText(*text).substr(0, kMaxSignoffMessage);
+  if (notify.type == NotifyType::Kicked) {
+    auto kicker = ClientIdArg(notify.arguments, 3);
+    n.kicker = kicker ? entries_.FindClient(*kicker) : nullptr;
+  }
+  if (channel != nullptr) Entries::RemoveMember(*channel, client);
+  else if (notify.type == NotifyType::Signoff) entries_.RemoveFromAllChannels(client);
+  if (client == self_ && channel != nullptr) channel->joined = false;
+  events_.Notify(n);
+}
+
+}  // namespace silc::client

@@ -1,0 +1,167 @@
+// Everything one client connection knows, and the handlers of the engine; split over the Engine*.cpp files by
+// concern (bring-up, commands, channels, notifications).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "silc/client/ChannelKeys.h"
+#include "silc/client/Engine.h"
+#include "silc/client/Entries.h"
+#include "silc/client/KeyExchangeStep.h"
+#include "silc/wire/Arguments.h"
+#include "silc/wire/Command.h"
+#include "silc/wire/Ids.h"
+#include "silc/wire/Notify.h"
+#include "silc/wire/Packet.h"
+#include "silc/wire/PacketReader.h"
+#include "silc/wire/PacketSender.h"
+
+namespace silc::client {
+
+// The bring-up, in order, then the connected state.
+enum class Phase {
+  Idle,             // transport not open yet
+  KeyExchange,      // key exchange as initiator
+  AuthRequest,      // CONNECTION_AUTH_REQUEST sent, waiting up to 2 s for the server's method
+  AuthQuestion,     // waiting for the application's authentication method
+  Authenticating,   // CONNECTION_AUTH sent, waiting for SUCCESS or FAILURE
+  Registering,      // NEW_CLIENT sent, waiting for NEW_ID
+  Connected,
+  Closed,
+};
+
+// Why the engine sent a command, so that its reply goes to the right place.
+enum class Purpose { Application, Identify, Info, Nick, Whois };
+
+struct PendingCommand {
+  wire::CommandId command;
+  Purpose purpose;
+  TimePoint deadline;
+  std::vector<Bytes> ids;  // WHOIS: the client IDs asked for
+};
+
+// Processing suspended until the nicknames of some client IDs are known (or known to be unknowable).
+struct HeldWork {
+  std::vector<Bytes> waitingFor;
+  std::function<void()> resume;
+};
+
+class EngineState {
+ public:
+  static constexpr std::chrono::seconds kAuthRequestWait{2};
+  static constexpr std::chrono::seconds kNewClientRetry{1};
+  static constexpr int kNewClientRetries = 4;
+  static constexpr std::chrono::seconds kCommandTimeout{40};
+  static constexpr std::size_t kMaxPending = 4096;
+  static constexpr std::size_t kMaxHeld = 1024;
+
+  EngineState(const Events& events, EngineSettings settings);
+
+  // Transport.
+  void Receive(ByteView data, TimePoint now);
+  void Send(wire::PacketType type, ByteView data, std::uint8_t flags = 0);
+  void SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags = 0);
+  void Dispatch(const wire::Packet& packet);
+  TimePoint NextTimer() const;
+  void OnTimer(TimePoint now);
+
+  // Ending the connection: during the bring-up as the connected callback with status, afterwards as the
+  // disconnected callback. Either way the engine finishes.
+  void Fail(ConnectionStatus status, std::string_view why);
+  void EndConnected(std::uint8_t status, std::string_view message);
+  void TransportClosed(std::string_view reason);
+
+  // Bring-up (EngineBringUp.cpp).
+  void Start(TimePoint now);
+  void OnBringUpPacket(const wire::Packet& packet);
+  void KeyExchangeDone(TimePoint now);
+  void AskAuthMethod();
+  void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
+  void AnswerPassphrase(ByteView passphrase);
+  void SendConnectionAuth(AuthMethod method, ByteView data);
+  void OnAuthResult(const wire::Packet& packet);
+  void SendNewClient();
+  void OnNewId(const wire::Packet& packet);
+  void OnBringUpTimer(TimePoint now);
+
+  // Commands (EngineCommands.cpp).
+  std::uint16_t SendCommand(wire::CommandId command, std::uint16_t ident, std::span<const wire::Argument> args,
+                            Purpose purpose, std::vector<Bytes> ids = {});
+  std::uint16_t SendApplicationCommand(std::uint8_t command, std::uint16_t ident,
+                                       std::span<const CommandArgument> args);
+  void OnCommandReply(const wire::Packet& packet);
+  void OnApplicationReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, ByteView raw);
+  void OnJoinReply(const wire::CommandPayload& reply, ByteView raw, CommandReply& out);
+  void OnWhoisReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, PendingCommand& pending,
+                    bool last);
+  void OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status);
+  void ExpireCommands(TimePoint now);
+
+  // Resolution of unknown client IDs by WHOIS (EngineCommands.cpp).
+  bool Known(ByteView id) const;
+  // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known.
+  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume);
+  void AskWhois(const std::vector<Bytes>& ids);
+  void Hold(HeldWork work);
+  // Notifications and channel messages wait behind held work, so that they keep their order.
+  void HoldPacket(const wire::Packet& packet);
+  void Resolved(const std::vector<Bytes>& ids);
+  void MarkUnresolvable(const Bytes& id);
+
+  // Channels (EngineChannels.cpp).
+  bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  void OnChannelMessage(const wire::Packet& packet);
+  void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
+  void OnChannelKey(const wire::Packet& packet);
+  void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
+
+  // Notifications (EngineNotify.cpp).
+  void OnNotify(const wire::Packet& packet);
+  void OnJoinNotify(const wire::NotifyPayload& notify);
+  void OnMemberGone(const wire::NotifyPayload& notify, const wire::Id& dst);
+
+  // Re-key (EngineBringUp.cpp).
+  void StartRekey(TimePoint now);
+
+  void Say(MessageType type, std::string_view text) const { events_.Say(type, text); }
+
+  Events events_;
+  EngineSettings settings_;
+  Phase phase_ = Phase::Idle;
+  TimePoint now_{};
+  TimePoint bringUpDeadline_ = TimePoint::max();
+  TimePoint phaseDeadline_ = TimePoint::max();  // auth request wait, NEW_CLIENT retry
+  TimePoint rekeyAt_ = TimePoint::max();
+  int newClientRetries_ = 0;
+
+  wire::PacketReader reader_;
+  wire::PacketSender sender_;
+  Bytes out_;
+  std::size_t outStart_ = 0;
+
+  KeyExchangeStep keyExchange_;
+  wire::Id serverId_;
+  wire::Id localId_;
+  std::optional<wire::ClientId> localClientId_;
+  int remoteProtocolVersion_ = 0;
+
+  Entries entries_;
+  ClientEntry* self_ = nullptr;
+  std::map<Bytes, ChannelKeyRing, IdLess> channelKeys_;
+  std::uint16_t lastIdent_ = 0;
+  std::map<std::uint16_t, PendingCommand> pending_;
+  bool nickPending_ = false;
+  std::vector<std::function<void()>> afterNick_;
+  std::set<Bytes, IdLess> resolving_;  // IDs asked for by a WHOIS not yet answered
+  std::set<Bytes, IdLess> unresolvable_;
+  std::deque<HeldWork> held_;
+  bool resuming_ = false;
+};
+
+}  // namespace silc::client

@@ -1,0 +1,45 @@
+// The clients and channels one connection knows, by raw ID. Entries live as long as the connection, so pointers
+// handed to the application stay valid; the number of clients is capped so a server cannot grow it for ever.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "silc/client/Client.h"
+
+namespace silc::client {
+
+// Orders raw IDs and looks them up by view, without building a key per look-up.
+struct IdLess {
+  using is_transparent = void;
+  bool operator()(ByteView a, ByteView b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  }
+};
+
+class Entries {
+ public:
+  static constexpr std::size_t kMaxClients = 65536;
+
+  ClientEntry* FindClient(ByteView id);
+  // The entry for id, created when new; null when the cap is reached.
+  ClientEntry* AddClient(ByteView id);
+  ChannelEntry* FindChannel(ByteView id);
+  ChannelEntry& AddChannel(ByteView id);
+
+  // Member list changes.
+  static void AddMember(ChannelEntry& channel, ClientEntry* client, std::uint32_t mode);
+  static void RemoveMember(ChannelEntry& channel, const ClientEntry* client);
+  static bool IsMember(const ChannelEntry& channel, const ClientEntry* client);
+  // Removes the client from every channel (signoff).
+  void RemoveFromAllChannels(const ClientEntry* client);
+
+ private:
+  static Bytes Key(ByteView id) { return Bytes(id.begin(), id.end()); }
+
+  std::map<Bytes, std::unique_ptr<ClientEntry>, IdLess> clients_;
+  std::map<Bytes, std::unique_ptr<ChannelEntry>, IdLess> channels_;
+};
+
+}  // namespace silc::client

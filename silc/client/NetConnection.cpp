@@ -1,0 +1,142 @@
+#include "silc/client/NetConnection.h"
+
+#include <poll.h>
+
+#include <array>
+
+namespace silc::client {
+
+namespace {
+
+// Bytes read per pass at most, so that one busy connection cannot hold the pass for ever.
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kReadsPerPass = 16;
+
+}  // namespace
+
+NetConnection::NetConnection(const ClientOperations& ops, Client* client, EngineSettings settings, void* context,
+                             std::chrono::seconds connectTimeout)
+    : events_(ops, client, this),
+      host_(settings.host),
+      port_(settings.port),
+      context_(context),
+      connectTimeout_(connectTimeout),
+      engine_(events_, std::move(settings)) {}
+
+void NetConnection::Step(TimePoint now) {
+  if (abandoned_) return;
+  if (phase_ == Phase::Start) {
+    connectDeadline_ = now + connectTimeout_;
+    StartLookUp();
+  }
+  if (phase_ == Phase::Resolving) StepResolving();
+  if (phase_ == Phase::Connecting) StepConnecting(now);
+  if ((phase_ == Phase::Resolving || phase_ == Phase::Connecting) && now >= connectDeadline_)
+    Fail(ConnectionStatus::ErrorTimeout, "connecting to " + host_ + " timed out");
+  if (phase_ == Phase::Open) StepOpen(now);
+}
+
+void NetConnection::StartLookUp() {
+  auto resolver = Resolver::Start(host_, port_);
+  if (!resolver) return Fail(ConnectionStatus::Error, resolver.ErrorText());
+  resolver_ = std::move(*resolver);
+  phase_ = Phase::Resolving;
+}
+
+void NetConnection::StepResolving() {
+  if (!resolver_->Step()) return;
+  auto& answer = resolver_->Answer();
+  if (!answer) return Fail(ConnectionStatus::Error, "cannot find " + host_ + ": " + answer.ErrorText());
+  addresses_ = std::move(*answer);
+  resolver_.reset();
+  TryNextAddress();
+}
+
+void NetConnection::TryNextAddress() {
+  while (nextAddress_ < addresses_.size()) {
+    const SocketAddress& address = addresses_[nextAddress_++];
+    auto stream = TcpStream::StartConnect(address.Get(), address.length);
+    if (stream) {
+      stream_ = std::move(*stream);
+      phase_ = Phase::Connecting;
+      return;
+    }
+    lastError_ = stream.ErrorText();
+  }
+  Fail(ConnectionStatus::Error, "cannot connect to " + host_ + ": " + lastError_);
+}
+
+short NetConnection::PollSocket(short events) {
+  pollfd fd{stream_.Fd(), events, 0};
+  return ::poll(&fd, 1, 0) > 0 ? fd.revents : 0;
+}
+
+void NetConnection::StepConnecting(TimePoint now) {
+  if (PollSocket(POLLOUT) == 0) return;
+  Status done = stream_.FinishConnect();
+  if (!done) {
+    lastError_ = done.ErrorText();
+    stream_.Close();
+    return TryNextAddress();
+  }
+  phase_ = Phase::Open;
+  engine_.Start(now);
+}
+
+void NetConnection::StepOpen(TimePoint now) {
+  short wanted = POLLIN;
+  if (engine_.WantsWrite()) wanted |= POLLOUT;
+  short ready = PollSocket(wanted);
+  if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadAvailable(now)) return;
+  if (engine_.NextTimer() <= now) engine_.OnTimer(now);
+  if (abandoned_) return;
+  Flush();
+  if (engine_.Finished() && (!engine_.WantsWrite() || !stream_.IsOpen())) {
+    stream_.Close();
+    phase_ = Phase::Done;
+  }
+}
+
+// Feeds what the socket holds to the engine; false once the stream is gone.
+bool NetConnection::ReadAvailable(TimePoint now) {
+  std::array<std::uint8_t, kReadChunk> buffer;
+  for (int i = 0; i < kReadsPerPass && !abandoned_ && !engine_.Finished(); ++i) {
+    std::size_t n = 0;
+    auto io = stream_.Read(buffer, n);
+    if (!io || *io == TcpStream::Io::Closed) {
+      engine_.TransportClosed(io ? "the server closed the connection" : io.ErrorText());
+      stream_.Close();
+      phase_ = Phase::Done;
+      return false;
+    }
+    if (*io == TcpStream::Io::WouldBlock) break;
+    engine_.Receive(ByteView(buffer.data(), n), now);
+  }
+  return !abandoned_;
+}
+
+// Writes as much of the engine's output as the socket takes now; the rest waits for the next pass.
+void NetConnection::Flush() {
+  while (engine_.WantsWrite() && stream_.IsOpen()) {
+    std::size_t n = 0;
+    auto io = stream_.Write(engine_.Output(), n);
+    if (!io) {
+      engine_.TransportClosed(io.ErrorText());
+      stream_.Close();
+      phase_ = Phase::Done;
+      return;
+    }
+    if (*io == TcpStream::Io::WouldBlock || n == 0) return;
+    engine_.Consumed(n);
+  }
+}
+
+void NetConnection::Fail(ConnectionStatus status, const std::string& why) {
+  resolver_.reset();
+  stream_.Close();
+  phase_ = Phase::Done;
+  events_.Say(MessageType::Error, why);
+  events_.Connected(status);
+}
+
+}  // namespace silc::client

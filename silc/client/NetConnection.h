@@ -1,0 +1,60 @@
+// One server connection on a real socket: name look-up, non-blocking connect, then the engine fed from and
+// drained into the socket. Step() is one scheduler pass for this connection; it never waits.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "silc/client/Engine.h"
+#include "silc/client/Resolver.h"
+#include "silc/client/TcpStream.h"
+
+namespace silc::client {
+
+class NetConnection final : public Connection {
+ public:
+  NetConnection(const ClientOperations& ops, Client* client, EngineSettings settings, void* context,
+                std::chrono::seconds connectTimeout);
+
+  void* Context() const override { return context_; }
+  ByteView LocalId() const override { return engine_.LocalId(); }
+  std::string_view ServerHost() const override { return host_; }
+  std::uint16_t ServerPort() const override { return port_; }
+
+  void Step(TimePoint now);
+  // Marks the connection for removal; nothing more is sent or reported.
+  void Abandon() { abandoned_ = true; }
+  bool Gone() const { return abandoned_ || phase_ == Phase::Done; }
+  Engine& GetEngine() { return engine_; }
+
+ private:
+  enum class Phase { Start, Resolving, Connecting, Open, Done };
+
+  void StartLookUp();
+  void StepResolving();
+  void TryNextAddress();
+  void StepConnecting(TimePoint now);
+  void StepOpen(TimePoint now);
+  bool ReadAvailable(TimePoint now);
+  void Flush();
+  void Fail(ConnectionStatus status, const std::string& why);
+  short PollSocket(short events);
+
+  Events events_;
+  std::string host_;
+  std::uint16_t port_;
+  void* context_;
+  std::chrono::seconds connectTimeout_;
+  TimePoint connectDeadline_{};
+  Phase phase_ = Phase::Start;
+  bool abandoned_ = false;
+  std::unique_ptr<Resolver> resolver_;
+  std::vector<SocketAddress> addresses_;
+  std::size_t nextAddress_ = 0;
+  std::string lastError_;
+  TcpStream stream_;
+  Engine engine_;
+};
+
+}  // namespace silc::client

@@ -1,0 +1,505 @@
+// The client engine against the in-memory scripted server: bring-up, commands, channels, notifications,
+// disconnection and hostile input.
+#include <gtest/gtest.h>
+
+#include "silc/client/Engine.h"
+#include "silc/client/tests/Recorder.h"
+#include "silc/client/tests/ScriptedServer.h"
+#include "silc/wire/Names.h"
+#include "silc/wire/Registration.h"
+
+namespace silc::client::testing {
+namespace {
+
+using std::chrono::seconds;
+using wire::CommandId;
+using wire::NotifyType;
+using wire::PacketType;
+
+Bytes Copy(ByteView v) { return Bytes(v.begin(), v.end()); }
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client = Client::Create(RecordingOperations(), nullptr, &rec);
+    Restart();
+  }
+
+  // A fresh engine with the current settings, as a new connection would get.
+  void Restart() {
+    EngineSettings settings;
+    settings.host = "server.test";
+    settings.username = "alice";
+    settings.hostname = "client.test";
+    settings.realname = "Alice Example";
+    settings.nickname = nickname;
+    settings.keyPair = &ClientKeyPair();
+    engine = std::make_unique<Engine>(Events(RecordingOperations(), client.get(), nullptr), settings);
+  }
+
+  // Moves bytes both ways until neither side has anything more to say.
+  void Pump() {
+    for (int i = 0; i < 100; ++i) {
+      Bytes toServer(engine->Output().begin(), engine->Output().end());
+      engine->Consumed(toServer.size());
+      server.Receive(toServer);
+      Bytes toClient = server.TakeOutput();
+      if (!toClient.empty()) engine->Receive(toClient, now);
+      if (toServer.empty() && toClient.empty()) return;
+    }
+    FAIL() << "the conversation did not settle";
+  }
+
+  void Connect() {
+    engine->Start(now);
+    Pump();
+    ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success}) << Says();
+  }
+
+  ChannelEntry* Join() {
+    Bytes ownId = wire::EncodeIdPayload(server.clientId);
+    CommandArgument args[] = {{1, AsBytes(server.channelName)}, {2, ownId}};
+    EXPECT_NE(engine->SendCommand(14, 0, args), 0);
+    Pump();
+    if (rec.replies.empty()) return nullptr;
+    return rec.replies.back().channel;
+  }
+
+  // Connects and joins a channel whose other members WHOIS can name.
+  ChannelEntry* JoinWith(const std::vector<std::pair<wire::ClientId, std::string>>& members) {
+    for (const auto& [id, nick] : members) server.AddMember(id, nick);
+    Connect();
+    return Join();
+  }
+
+  void AdvanceTo(TimePoint when) {
+    now = when;
+    engine->OnTimer(now);
+    Pump();
+  }
+
+  std::string Says() const {
+    std::string all;
+    for (const auto& s : rec.says) all += s + "\n";
+    return all + server.failure;
+  }
+
+  Recorder rec;
+  std::string nickname;
+  std::unique_ptr<Client> client;
+  ScriptedServer server;
+  std::unique_ptr<Engine> engine;
+  TimePoint now{};
+};
+
+TEST_F(EngineTest, BringUpRegistersAndIdentifies) {
+  Connect();
+  ASSERT_TRUE(server.failure.empty()) << server.failure;
+  ASSERT_EQ(rec.verifiedKeys.size(), 1u);
+  EXPECT_EQ(rec.verifiedKeys[0], ServerKeyPair().Public().Blob());
+
+  // Authentication request, authentication, registration, then IDENTIFY and INFO, in this order.
+  std::vector<PacketType> types;
+  for (const auto& p : server.received) types.push_back(p.type);
+  ASSERT_GE(types.size(), 5u);
+  EXPECT_EQ(types[0], PacketType::ConnectionAuthRequest);
+  EXPECT_EQ(types[1], PacketType::ConnectionAuth);
+  EXPECT_EQ(types[2], PacketType::NewClient);
+  EXPECT_EQ(server.received[1].data, (Bytes{0x00, 0x04, 0x00, 0x01}));
+
+  // Before NEW_ID nothing carries a source ID; the server is addressed by the ID of its key exchange reply.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(server.received[i].src.Empty());
+    EXPECT_EQ(server.received[i].dst, server.serverId);
+  }
+  // The server said 1.2: the nickname field of NEW_CLIENT is there, and empty.
+  Bytes expected;
+  ByteWriter(expected).Len16("alice").Len16("Alice Example").U16(0);
+  EXPECT_EQ(server.received[2].data, expected);
+
+  auto identify = server.Commands(CommandId::Identify);
+  auto info = server.Commands(CommandId::Info);
+  ASSERT_EQ(identify.size(), 1u);
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(identify[0].ident, 1);
+  EXPECT_EQ(info[0].ident, 2);
+  EXPECT_EQ(Copy(*identify[0].arguments.Get(5)), wire::EncodeIdPayload(server.clientId));
+  EXPECT_EQ(Copy(*info[0].arguments.Get(2)), wire::EncodeIdPayload(server.serverId));
+  // After NEW_ID every packet comes from our client ID and goes to the server.
+  for (std::size_t i = 3; i < server.received.size(); ++i) {
+    EXPECT_EQ(server.received[i].src, server.clientId);
+    EXPECT_EQ(server.received[i].dst, server.serverId);
+  }
+  EXPECT_EQ(engine->LocalId().size(), 16u);
+  ASSERT_EQ(rec.notes.size(), 1u);
+  EXPECT_EQ(rec.notes[0].text, "Welcome to the SILC Network");
+}
+
+TEST_F(EngineTest, NicknameGoesInNickForOlderServersAndHoldsCommandsUntilTheReply) {
+  nickname = "Ally";
+  Restart();
+  Connect();
+  auto nick = server.Commands(CommandId::Nick);
+  ASSERT_EQ(nick.size(), 1u);
+  EXPECT_EQ(AsText(*nick[0].arguments.Get(1)), "Ally");
+
+  // A JOIN while the NICK is unanswered waits: the server would drop it under the old ID.
+  Bytes ownId = wire::EncodeIdPayload(server.clientId);
+  CommandArgument args[] = {{1, AsBytes("chat")}, {2, ownId}};
+  engine->SendCommand(14, 0, args);
+  Pump();
+  EXPECT_TRUE(server.Commands(CommandId::Join).empty());
+
+  wire::ClientId renamed = MakeClientId(9);
+  Bytes newId = wire::EncodeIdPayload(renamed.AsId());
+  server.SendReply(CommandId::Nick, nick[0].ident, 0, {{2, newId}, {3, AsBytes("Ally")}});
+  server.clientId = renamed.AsId();
+  Pump();
+  auto join = server.Commands(CommandId::Join);
+  ASSERT_EQ(join.size(), 1u);
+  EXPECT_EQ(server.Last(PacketType::Command)->src, renamed.AsId());
+  EXPECT_EQ(Copy(*join[0].arguments.Get(2)), newId);
+}
+
+TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr) << Says();
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_TRUE(rec.replies[0].success);
+  EXPECT_EQ(rec.replies[0].command, 14);
+  EXPECT_EQ(channel->name, "chat");
+  EXPECT_EQ(channel->id, Copy(server.channelId.Raw()));
+  EXPECT_EQ(channel->cipher, "aes-256-cbc");
+  EXPECT_EQ(channel->hmac, "hmac-sha1-96");
+  ASSERT_EQ(channel->members.size(), 2u);
+  EXPECT_EQ(channel->members[0].client->nickname, "alice");
+  EXPECT_EQ(channel->members[0].mode, 3u);
+  EXPECT_EQ(channel->members[1].client->nickname, "bob");  // "@scripted" cut off
+
+  // The unknown member was asked for with one WHOIS, argument 4.
+  auto whois = server.Commands(CommandId::Whois);
+  ASSERT_EQ(whois.size(), 1u);
+  EXPECT_TRUE(whois[0].arguments.Has(4));
+}
+
+TEST_F(EngineTest, ChannelMessagesBothWays) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+
+  ASSERT_TRUE(engine->SendChannelMessage(channel, 0x0080, AsBytes("<chunk id='1'/>")));
+  Pump();
+  const wire::Packet* sent = server.Last(PacketType::ChannelMessage);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->src, server.clientId);
+  EXPECT_EQ(sent->dst, server.channelId);
+  auto opened = server.OpenMessage(*sent);
+  ASSERT_TRUE(opened) << opened.ErrorText();
+  EXPECT_EQ(opened->flags, 0x0080);
+  EXPECT_EQ(AsText(opened->data), "<chunk id='1'/>");
+
+  server.RelayMessage(bob, 0, "hello");
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].nick, "bob");
+  EXPECT_EQ(rec.messages[0].text, "hello");
+  EXPECT_EQ(rec.messages[0].channel, channel);
+}
+
+TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  rec.notes.clear();
+  wire::ClientId carol = MakeClientId(3), ghost = MakeClientId(4);
+  Bytes carolRaw = Copy(carol.Raw());
+  Bytes carolId = wire::EncodeIdPayload(carol.AsId()), ghostId = wire::EncodeIdPayload(ghost.AsId());
+  Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  server.directory[carolRaw] = {"carol", "carol@host", "Carol C"};
+
+  // The JOIN notify and the message that follows are held for the WHOIS; a known member's message behind
+  // them keeps its place. All come out in the order they arrived.
+  server.SendNotify(NotifyType::Join, {{1, carolId}, {2, channelId}}, server.channelId);
+  server.RelayMessage(carol, 0, "first words");
+  server.RelayMessage(bob, 0, "welcome");
+  Bytes beforeAnswer = server.TakeOutput();
+  engine->Receive(beforeAnswer, now);
+  EXPECT_TRUE(rec.messages.empty());
+  EXPECT_TRUE(rec.notes.empty());
+  Pump();
+  ASSERT_EQ(rec.notes.size(), 1u);
+  EXPECT_EQ(rec.notes[0].type, 2);
+  EXPECT_EQ(rec.notes[0].nick, "carol");
+  ASSERT_EQ(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.messages[0].nick, "carol");
+  EXPECT_EQ(rec.messages[0].text, "first words");
+  EXPECT_EQ(rec.messages[1].nick, "bob");
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), 2u);  // bob at the JOIN, carol now
+
+  // Nobody can name the ghost: its JOIN and message are dropped once the server says so.
+  server.SendNotify(NotifyType::Join, {{1, ghostId}, {2, channelId}}, server.channelId);
+  server.RelayMessage(ghost, 0, "boo");
+  Pump();
+  EXPECT_EQ(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.notes.size(), 1u);
+}
+
+TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+
+  server.RekeyChannel();
+  server.RelayMessage(bob, 0, "under the old key", 1);
+  server.RelayMessage(bob, 0, "under the new key", 0);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.messages[0].text, "under the old key");
+  EXPECT_EQ(rec.messages[1].text, "under the new key");
+
+  // Sending uses the new key at once.
+  ASSERT_TRUE(engine->SendChannelMessage(channel, 0, AsBytes("reply")));
+  Pump();
+  EXPECT_TRUE(server.OpenMessage(*server.Last(PacketType::ChannelMessage)));
+
+  // After 15 s the old key is gone.
+  AdvanceTo(now + seconds(16));
+  server.RelayMessage(bob, 0, "too late", 1);
+  Pump();
+  EXPECT_EQ(rec.messages.size(), 2u);
+}
+
+TEST_F(EngineTest, NotificationsChangeMemberLists) {
+  wire::ClientId bob = MakeClientId(2), dave = MakeClientId(5);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}, {dave, "dave"}});
+  ASSERT_NE(channel, nullptr);
+  ASSERT_EQ(channel->members.size(), 3u);
+  Bytes bobId = wire::EncodeIdPayload(bob.AsId()), daveId = wire::EncodeIdPayload(dave.AsId());
+  Bytes selfId = wire::EncodeIdPayload(server.clientId);
+  rec.notes.clear();
+
+  server.SendNotify(NotifyType::Motd, {{1, AsBytes("be nice")}}, wire::Id{});
+  server.SendNotify(NotifyType::Leave, {{1, bobId}}, server.channelId);
+  server.SendNotify(static_cast<NotifyType>(99), {{1, AsBytes("from the future")}}, wire::Id{});
+  server.SendNotify(NotifyType::TopicSet, {{1, daveId}, {2, AsBytes("topic")}}, server.channelId);
+  server.SendNotify(NotifyType::Signoff, {{1, daveId}, {2, AsBytes("gone")}}, server.channelId);
+  Pump();
+  ASSERT_EQ(rec.notes.size(), 3u);
+  EXPECT_EQ(rec.notes[0].type, 9);
+  EXPECT_EQ(rec.notes[0].text, "be nice");
+  EXPECT_EQ(rec.notes[1].type, 3);
+  EXPECT_EQ(rec.notes[1].nick, "bob");
+  EXPECT_EQ(rec.notes[2].type, 4);
+  EXPECT_EQ(rec.notes[2].text, "gone");
+  ASSERT_EQ(channel->members.size(), 1u);
+  EXPECT_TRUE(channel->joined);
+
+  // Kicked ourselves: the channel is no longer joined and sending on it fails.
+  server.SendNotify(NotifyType::Kicked, {{1, selfId}, {2, AsBytes("bye")}, {3, bobId}}, server.channelId);
+  Pump();
+  EXPECT_EQ(rec.notes.back().type, 12);
+  EXPECT_FALSE(channel->joined);
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("hello?")));
+}
+
+TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
+  Connect();
+  server.Send(PacketType::Heartbeat, wire::Id{}, {});
+  Pump();
+  EXPECT_TRUE(rec.disconnected.empty());
+  server.Send(PacketType::Disconnect, wire::Id{}, wire::EncodeDisconnect(54, "idle too long"));
+  Pump();
+  ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_EQ(rec.disconnected[0].first, 54);
+  EXPECT_EQ(rec.disconnected[0].second, "idle too long");
+  EXPECT_TRUE(engine->Finished());
+  EXPECT_EQ(engine->SendCommand(14, 0, {}), 0);
+}
+
+// Either side may re-key; afterwards both directions still work. The client starts one every hour.
+TEST_F(EngineTest, RekeyStartedByEitherSideKeepsTheSession) {
+  Connect();
+  for (bool serverStarts : {true, false}) {
+    SCOPED_TRACE(serverStarts ? "server starts" : "client starts");
+    int before = server.rekeysDone;
+    std::size_t rekeys = 0;
+    if (serverStarts) {
+      server.StartRekey();
+      Pump();
+    } else {
+      AdvanceTo(now + seconds(3600));
+      for (const auto& p : server.received) rekeys += p.type == PacketType::Rekey;
+      EXPECT_EQ(rekeys, 1u);
+    }
+    EXPECT_EQ(server.rekeysDone, before + 1) << Says();
+    server.SendNotify(NotifyType::None, {{1, AsBytes("after the re-key")}}, wire::Id{});
+    Bytes ownId = wire::EncodeIdPayload(server.clientId);
+    CommandArgument args[] = {{5, ownId}};
+    engine->SendCommand(3, 0, args);
+    Pump();
+    EXPECT_EQ(rec.notes.back().text, "after the re-key");
+    EXPECT_TRUE(server.failure.empty()) << server.failure;
+    EXPECT_TRUE(rec.disconnected.empty()) << Says();
+    EXPECT_EQ(server.Commands(CommandId::Identify).size(), serverStarts ? 2u : 3u);
+  }
+}
+
+TEST_F(EngineTest, SilentServerTimesOut) {
+  engine->Start(now);
+  server.Receive(engine->Output());  // swallowed: the server never answers
+  engine->Consumed(engine->Output().size());
+  EXPECT_LE(engine->NextTimer(), now + seconds(30));
+  AdvanceTo(engine->NextTimer());
+  EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::ErrorTimeout});
+  EXPECT_TRUE(engine->Finished());
+}
+
+TEST_F(EngineTest, NoNewIdAfterRetriesFails) {
+  server.answerNewClient = false;
+  engine->Start(now);
+  Pump();
+  for (int i = 0; i < 10 && rec.connected.empty(); ++i) AdvanceTo(engine->NextTimer());
+  std::size_t newClients = 0;
+  for (const auto& p : server.received) newClients += p.type == PacketType::NewClient;
+  EXPECT_EQ(newClients, 5u);  // the first and four retries
+  ASSERT_EQ(rec.connected.size(), 1u);
+  EXPECT_NE(rec.connected[0], ConnectionStatus::Success);
+}
+
+TEST_F(EngineTest, AuthRequestUnansweredGoesOnAfterTwoSeconds) {
+  server.answerAuthRequest = false;
+  engine->Start(now);
+  Pump();
+  EXPECT_TRUE(rec.connected.empty());
+  AdvanceTo(now + seconds(2));
+  EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+}
+
+struct HandshakeFailure {
+  const char* name;
+  void (*arrange)(Recorder& rec, ScriptedServer& server);
+  ConnectionStatus status;
+};
+
+class HandshakeFailureTest : public EngineTest, public ::testing::WithParamInterface<HandshakeFailure> {};
+
+TEST_P(HandshakeFailureTest, ReachesTheApplication) {
+  GetParam().arrange(rec, server);
+  engine->Start(now);
+  Pump();
+  EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{GetParam().status});
+  EXPECT_EQ(rec.failures.size(), 1u);
+  EXPECT_TRUE(engine->Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandshakeFailureTest,
+    ::testing::Values(
+        HandshakeFailure{"ServerKeyRefused", [](Recorder& r, ScriptedServer&) { r.acceptKey = false; },
+                         ConnectionStatus::ErrorKeyExchange},
+        HandshakeFailure{"NoCommonCipher", [](Recorder&, ScriptedServer& s) { s.supported.ciphers = "aes-128-cbc"; },
+                         ConnectionStatus::ErrorKeyExchange},
+        HandshakeFailure{"AuthenticationRefused", [](Recorder&, ScriptedServer& s) { s.acceptAuth = false; },
+                         ConnectionStatus::ErrorAuth}),
+    [](const ::testing::TestParamInfo<HandshakeFailure>& p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, VerificationAnsweredAfterTheCallbackReturned) {
+  rec.answerVerifyLater = true;
+  engine->Start(now);
+  Pump();
+  EXPECT_TRUE(rec.connected.empty());
+  ASSERT_NE(rec.laterCompletion, nullptr);
+  rec.laterCompletion(true, rec.laterContext);
+  Pump();
+  EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+}
+
+// A server packet damaged on the way, at the offset given (counted from the end when negative): whatever byte
+// it is, the MAC check refuses the packet and the connection ends once, cleanly.
+class DamagedPacketTest : public EngineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DamagedPacketTest, EndsTheConnectionCleanly) {
+  Connect();
+  std::size_t notes = rec.notes.size();
+  server.SendNotify(NotifyType::None, {{1, AsBytes("tampered")}}, wire::Id{});
+  Bytes bytes = server.TakeOutput();
+  int at = GetParam();
+  bytes[at >= 0 ? static_cast<std::size_t>(at) : bytes.size() - static_cast<std::size_t>(-at)] ^= 0x01;
+  engine->Receive(bytes, now);
+  EXPECT_EQ(rec.notes.size(), notes);
+  EXPECT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_TRUE(engine->Finished());
+  EXPECT_EQ(engine->NextTimer(), TimePoint::max());
+}
+
+// Header byte, ID byte, data byte, MAC byte.
+INSTANTIATE_TEST_SUITE_P(Offsets, DamagedPacketTest, ::testing::Values(3, 12, -14, -1));
+
+// Before any keys exist the server's bytes are read in the clear: headers that cannot be a packet end the
+// attempt with an error status.
+Bytes WithPadding(Bytes header, std::size_t pad, Bytes data) {
+  header.resize(header.size() + pad);
+  header.insert(header.end(), data.begin(), data.end());
+  return header;
+}
+
+Bytes WithPadding(Bytes header, std::size_t pad, std::size_t dataLength) {
+  return WithPadding(std::move(header), pad, Bytes(dataLength, 0));
+}
+
+class BadFirstPacketTest : public EngineTest, public ::testing::WithParamInterface<Bytes> {};
+
+TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
+  engine->Start(now);
+  engine->Consumed(engine->Output().size());
+  engine->Receive(GetParam(), now);
+  ASSERT_EQ(rec.connected.size(), 1u);
+  EXPECT_NE(rec.connected[0], ConnectionStatus::Success);
+  EXPECT_TRUE(engine->Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BadFirstPacketTest,
+    ::testing::Values(Bytes(32, 0x00),  // length 0
+                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),  // ID length 200
+                      WithPadding({0x00, 0x10, 0x00, 0x0D, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}, 8, 6),   // ID type 7
+                      WithPadding({0x00, 0x0E, 0x00, 0x03, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00}, 18,
+                                  {0x00, 0x00, 0x00, 0x09})));  // a FAILURE: the key exchange ends
+
+TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
+  Connect();
+  std::size_t notes = rec.notes.size();
+  const Bytes cases[] = {{}, {0x00}, {0x00, 0x00, 0x00, 0x09, 0x01}, Bytes(300, 0xFF)};
+  for (const Bytes& data : cases) {
+    server.Send(PacketType::Notify, wire::Id{}, data);
+    server.Send(PacketType::CommandReply, wire::Id{}, data);
+    server.Send(PacketType::ChannelKey, server.channelId, data);
+    server.Send(PacketType::ChannelMessage, server.channelId, data, &server.clientId);
+    server.Send(static_cast<PacketType>(200), wire::Id{}, data);
+  }
+  // A reply nobody asked for is dropped too.
+  server.SendReply(CommandId::Join, 777, 0, {});
+  server.SendNotify(NotifyType::None, {{1, AsBytes("still here")}}, wire::Id{});
+  Pump();
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+  ASSERT_EQ(rec.notes.size(), notes + 1);
+  EXPECT_EQ(rec.notes.back().text, "still here");
+  EXPECT_TRUE(rec.replies.empty());
+}
+
+TEST_F(EngineTest, FailedJoinIsReportedWithItsStatus) {
+  Connect();
+  Bytes ownId = wire::EncodeIdPayload(server.clientId);
+  CommandArgument args[] = {{1, AsBytes("chat")}, {2, ownId}};
+  std::uint16_t ident = engine->SendCommand(14, 0, args);
+  server.SendReply(CommandId::Join, ident, 33, {});
+  engine->Receive(server.TakeOutput(), now);
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_FALSE(rec.replies[0].success);
+  EXPECT_EQ(rec.replies[0].status, 33);
+  EXPECT_EQ(rec.replies[0].channel, nullptr);
+}
+
+}  // namespace
+}  // namespace silc::client::testing

@@ -1,0 +1,57 @@
+#include "silc/client/tests/Recorder.h"
+
+namespace silc::client::testing {
+
+namespace {
+
+Recorder& Of(Client* client) { return *static_cast<Recorder*>(client->Application()); }
+
+void Say(Client* c, Connection*, MessageType, std::string_view text) { Of(c).says.emplace_back(text); }
+
+void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags,
+                    ByteView message) {
+  Of(c).messages.push_back({sender->nickname, flags, std::string(AsText(message)), channel});
+}
+
+void Notify(Client* c, Connection*, const Notification& n) {
+  Of(c).notes.push_back({n.type, std::string(n.text), n.client ? n.client->nickname : ""});
+}
+
+void CommandReplied(Client* c, Connection*, bool success, const CommandReply& reply) {
+  Of(c).replies.push_back({success, reply.command, reply.status, reply.channel});
+}
+
+void Connected(Client* c, Connection* conn, ConnectionStatus status) {
+  Of(c).connected.push_back(status);
+  Of(c).lastConnection = conn;
+}
+
+void Disconnected(Client* c, Connection*, std::uint8_t status, std::string_view message) {
+  Of(c).disconnected.emplace_back(status, std::string(message));
+}
+
+void Verify(Client* c, Connection*, PeerType, ByteView key, std::uint16_t, VerifyCompletion done, void* context) {
+  Recorder& r = Of(c);
+  r.verifiedKeys.emplace_back(key.begin(), key.end());
+  if (r.answerVerifyLater) {
+    r.laterCompletion = done;
+    r.laterContext = context;
+    return;
+  }
+  done(r.acceptKey, context);
+}
+
+void Failure(Client* c, Connection*, FailureKind kind, std::uint32_t status) {
+  Of(c).failures.emplace_back(kind, status);
+}
+
+const ClientOperations kOperations = {
+    Say,     ChannelMessage, nullptr, Notify,  nullptr, CommandReplied, Connected, Disconnected,
+    nullptr, Verify,         nullptr, Failure, nullptr, nullptr,        nullptr,
+};
+
+}  // namespace
+
+const ClientOperations& RecordingOperations() { return kOperations; }
+
+}  // namespace silc::client::testing

@@ -1,0 +1,47 @@
+// Callbacks that record what the client library reports, for the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "silc/client/Client.h"
+
+namespace silc::client::testing {
+
+struct Recorder {
+  struct Message {
+    std::string nick;
+    std::uint16_t flags;
+    std::string text;
+    ChannelEntry* channel;
+  };
+  struct Note {
+    std::uint16_t type;
+    std::string text;
+    std::string nick;
+  };
+  struct Reply {
+    bool success;
+    std::uint8_t command, status;
+    ChannelEntry* channel;
+  };
+
+  std::vector<std::string> says;
+  std::vector<ConnectionStatus> connected;
+  std::vector<std::pair<std::uint8_t, std::string>> disconnected;
+  std::vector<std::pair<FailureKind, std::uint32_t>> failures;
+  std::vector<Message> messages;
+  std::vector<Note> notes;
+  std::vector<Reply> replies;
+  std::vector<Bytes> verifiedKeys;
+  bool acceptKey = true;
+  bool answerVerifyLater = false;
+  VerifyCompletion laterCompletion = nullptr;
+  void* laterContext = nullptr;
+  Connection* lastConnection = nullptr;
+};
+
+// The fifteen callbacks, recording into the Recorder that is the client's application context.
+const ClientOperations& RecordingOperations();
+
+}  // namespace silc::client::testing
