@@ -415,30 +415,57 @@ TEST_F(EngineTest, VerificationAnsweredAfterTheCallbackReturned) {
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
 }
 
-// Bytes a hostile or broken server might send once the session is up; each must end the connection cleanly.
-class MalformedStreamTest : public EngineTest, public ::testing::WithParamInterface<Bytes> {};
+// A server packet damaged on the way, at the offset given (counted from the end when negative): whatever byte
+// it is, the MAC check refuses the packet and the connection ends once, cleanly.
+class DamagedPacketTest : public EngineTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(MalformedStreamTest, EndsTheConnectionCleanly) {
+TEST_P(DamagedPacketTest, EndsTheConnectionCleanly) {
   Connect();
-  engine->Receive(GetParam(), now);
+  std::size_t notes = rec.notes.size();
+  server.SendNotify(NotifyType::None, {{1, AsBytes("tampered")}}, wire::Id{});
+  Bytes bytes = server.TakeOutput();
+  int at = GetParam();
+  bytes[at >= 0 ? static_cast<std::size_t>(at) : bytes.size() - static_cast<std::size_t>(-at)] ^= 0x01;
+  engine->Receive(bytes, now);
+  EXPECT_EQ(rec.notes.size(), notes);
   EXPECT_EQ(rec.disconnected.size(), 1u);
   EXPECT_TRUE(engine->Finished());
   EXPECT_EQ(engine->NextTimer(), TimePoint::max());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MalformedStreamTest,
-                         ::testing::Values(Bytes(64, 0xAB), Bytes(32, 0x00), Bytes(70000, 0x5A)));
+// Header byte, ID byte, data byte, MAC byte.
+INSTANTIATE_TEST_SUITE_P(Offsets, DamagedPacketTest, ::testing::Values(3, 12, -14, -1));
 
-TEST_F(EngineTest, DamagedPacketFromTheServerIsRefused) {
-  Connect();
-  server.SendNotify(NotifyType::None, {{1, AsBytes("tampered")}}, wire::Id{});
-  Bytes bytes = server.TakeOutput();
-  bytes[bytes.size() - 1] ^= 0x01;  // the MAC
-  std::size_t notes = rec.notes.size();
-  engine->Receive(bytes, now);
-  EXPECT_EQ(rec.notes.size(), notes);
-  EXPECT_EQ(rec.disconnected.size(), 1u);
+// Before any keys exist the server's bytes are read in the clear: headers that cannot be a packet end the
+// attempt with an error status.
+Bytes WithPadding(Bytes header, std::size_t pad, Bytes data) {
+  header.resize(header.size() + pad);
+  header.insert(header.end(), data.begin(), data.end());
+  return header;
 }
+
+Bytes WithPadding(Bytes header, std::size_t pad, std::size_t dataLength) {
+  return WithPadding(std::move(header), pad, Bytes(dataLength, 0));
+}
+
+class BadFirstPacketTest : public EngineTest, public ::testing::WithParamInterface<Bytes> {};
+
+TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
+  engine->Start(now);
+  engine->Consumed(engine->Output().size());
+  engine->Receive(GetParam(), now);
+  ASSERT_EQ(rec.connected.size(), 1u);
+  EXPECT_NE(rec.connected[0], ConnectionStatus::Success);
+  EXPECT_TRUE(engine->Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BadFirstPacketTest,
+    ::testing::Values(Bytes(32, 0x00),  // length 0
+                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),  // ID length 200
+                      WithPadding({0x00, 0x10, 0x00, 0x0D, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}, 8, 6),   // ID type 7
+                      WithPadding({0x00, 0x0E, 0x00, 0x03, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00}, 18,
+                                  {0x00, 0x00, 0x00, 0x09})));  // a FAILURE: the key exchange ends
 
 TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
   Connect();
