@@ -11,6 +11,7 @@ void Say(Client* c, Connection*, MessageType, std::string_view text) { Of(c).say
 void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags,
                     ByteView message) {
   Of(c).messages.push_back({sender->nickname, flags, std::string(AsText(message)), channel});
+  if (Of(c).onMessage) Of(c).onMessage();
 }
 
 void Notify(Client* c, Connection*, const Notification& n) {

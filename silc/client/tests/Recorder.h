@@ -1,6 +1,7 @@
 // Callbacks that record what the client library reports, for the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Recorder {
   VerifyCompletion laterCompletion = nullptr;
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
+  std::function<void()> onMessage;  // runs inside the channel message callback
 };
 
 // The fifteen callbacks, recording into the Recorder that is the client's application context.
