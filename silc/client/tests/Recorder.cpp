@@ -24,6 +24,7 @@ void CommandReplied(Client* c, Connection*, bool success, const CommandReply& re
 void Connected(Client* c, Connection* conn, ConnectionStatus status) {
   Of(c).connected.push_back(status);
   Of(c).lastConnection = conn;
+  if (Of(c).closeOnFailure && status != ConnectionStatus::Success) c->CloseConnection(conn);
 }
 
 void Disconnected(Client* c, Connection*, std::uint8_t status, std::string_view message) {

@@ -36,6 +36,7 @@ struct Recorder {
   std::vector<Bytes> verifiedKeys;
   bool acceptKey = true;
   bool answerVerifyLater = false;
+  bool closeOnFailure = false;  // close the connection inside the connected callback when it failed
   VerifyCompletion laterCompletion = nullptr;
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
