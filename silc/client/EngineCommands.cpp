@@ -35,7 +35,9 @@ std::uint16_t EngineState::SendCommand(CommandId command, std::uint16_t ident, s
     return 0;
   }
   Send(wire::PacketType::Command, *payload);
-  pending_[ident] = PendingCommand{command, purpose, now_ + kCommandTimeout, std::move(ids)};
+  // QUIT has no reply: the server closes the connection.
+  if (command != CommandId::Quit)
+    pending_[ident] = PendingCommand{command, purpose, now_ + kCommandTimeout, std::move(ids)};
   return ident;
 }
 

@@ -532,6 +532,20 @@ TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
   EXPECT_TRUE(rec.replies.empty());
 }
 
+// A command the server never answers is reported as timed out after 40 s; QUIT expects no answer at all.
+TEST_F(EngineTest, UnansweredCommandTimesOut) {
+  Connect();
+  CommandArgument none[] = {{1, AsBytes("x")}};
+  engine->SendCommand(12, 0, none);  // PING: the scripted server ignores it
+  engine->SendCommand(8, 0, none);   // QUIT
+  Pump();
+  AdvanceTo(now + seconds(41));
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_EQ(rec.replies[0].command, 12);
+  EXPECT_FALSE(rec.replies[0].success);
+  EXPECT_EQ(rec.replies[0].status, 54);
+}
+
 TEST_F(EngineTest, FailedJoinIsReportedWithItsStatus) {
   Connect();
   Bytes ownId = wire::EncodeIdPayload(server.clientId);
