@@ -303,6 +303,50 @@ TEST_F(EngineTest, NotificationsChangeMemberLists) {
   EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("hello?")));
 }
 
+TEST_F(EngineTest, NicknameChangeKeepsTheMemberOnTheChannel) {
+  wire::ClientId bob = MakeClientId(2), robert = MakeClientId(6);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  Bytes oldId = wire::EncodeIdPayload(bob.AsId()), newId = wire::EncodeIdPayload(robert.AsId());
+  server.SendNotify(NotifyType::NickChange, {{1, oldId}, {2, newId}, {3, AsBytes("robert")}}, server.channelId);
+  server.RelayMessage(robert, 0, "new name, same me");
+  std::size_t whois = server.Commands(CommandId::Whois).size();
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].nick, "robert");
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), whois);  // no look-up needed
+  EXPECT_EQ(channel->members.size(), 2u);
+}
+
+TEST_F(EngineTest, LeaveReplyEndsTheMembership) {
+  ChannelEntry* channel = JoinWith({});
+  ASSERT_NE(channel, nullptr);
+  Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  CommandArgument args[] = {{1, channelId}};
+  std::uint16_t ident = engine->SendCommand(24, 0, args);
+  server.SendReply(CommandId::Leave, ident, 0, {{2, channelId}});
+  Pump();
+  EXPECT_EQ(rec.replies.back().command, 24);
+  EXPECT_EQ(rec.replies.back().channel, channel);
+  EXPECT_FALSE(channel->joined);
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("anyone?")));
+}
+
+TEST_F(EngineTest, NothingIsReportedAfterTheApplicationClosedInsideACallback) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  rec.onMessage = [this] { engine->Abandon(); };
+  server.RelayMessage(bob, 0, "one");
+  server.RelayMessage(bob, 0, "two");
+  server.Send(PacketType::Disconnect, wire::Id{}, wire::EncodeDisconnect(0, "bye"));
+  Pump();
+  EXPECT_EQ(rec.messages.size(), 1u);
+  EXPECT_TRUE(rec.disconnected.empty());
+  EXPECT_TRUE(engine->Finished());
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("three")));
+}
+
 TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
   Connect();
   server.Send(PacketType::Heartbeat, wire::Id{}, {});
@@ -486,6 +530,20 @@ TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
   ASSERT_EQ(rec.notes.size(), notes + 1);
   EXPECT_EQ(rec.notes.back().text, "still here");
   EXPECT_TRUE(rec.replies.empty());
+}
+
+// A command the server never answers is reported as timed out after 40 s; QUIT expects no answer at all.
+TEST_F(EngineTest, UnansweredCommandTimesOut) {
+  Connect();
+  CommandArgument none[] = {{1, AsBytes("x")}};
+  engine->SendCommand(12, 0, none);  // PING: the scripted server ignores it
+  engine->SendCommand(8, 0, none);   // QUIT
+  Pump();
+  AdvanceTo(now + seconds(41));
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_EQ(rec.replies[0].command, 12);
+  EXPECT_FALSE(rec.replies[0].success);
+  EXPECT_EQ(rec.replies[0].status, 54);
 }
 
 TEST_F(EngineTest, FailedJoinIsReportedWithItsStatus) {
