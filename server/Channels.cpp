@@ -127,4 +127,19 @@ void Server::RelayChannelMessage(Connection& conn, wire::Packet& packet) {
   log_.Packet(conn.Peer(), "relayed to " + std::to_string(channel->members.size() - 1) + " members");
 }
 
+void Server::RelayPrivateMessage(Connection& conn, wire::Packet& packet) {
+  const Client* target = packet.dst.Type() == wire::IdType::Client ? registry_.FindClient(packet.dst.Raw()) : nullptr;
+  Connection* targetConn = target ? ConnectionOf(*target) : nullptr;
+  if (!targetConn) {
+    Bytes status{static_cast<std::uint8_t>(wire::StatusCode::NoSuchClientId)};
+    Bytes id = wire::EncodeIdPayload(packet.dst);
+    return SendNotify(conn, wire::NotifyType::Error, {{1, status}, {2, id}});
+  }
+  conn.client->lastMessage = Connection::Clock::now();
+  // The flags say whether the payload is under a private key (then it is relayed outside the session cipher).
+  std::uint8_t flags = packet.flags & wire::PacketFlag::PrivateMessageKey;
+  wire::OutgoingPacket out{wire::PacketType::PrivateMessage, flags, packet.src, packet.dst, packet.data};
+  if (auto queued = targetConn->Queue(out); !queued) log_.Info(targetConn->Peer(), "cannot relay: " + queued.ErrorText());
+}
+
 }  // namespace silc::server

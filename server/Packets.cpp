@@ -122,6 +122,8 @@ void Server::HandleRegistered(Connection& conn, wire::Packet& packet) {
       return HandleCommand(conn, packet.data);
     case wire::PacketType::ChannelMessage:
       return RelayChannelMessage(conn, packet);
+    case wire::PacketType::PrivateMessage:
+      return RelayPrivateMessage(conn, packet);
     case wire::PacketType::Rekey:
     case wire::PacketType::RekeyDone:
     case wire::PacketType::KeyExchange1:

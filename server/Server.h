@@ -101,6 +101,7 @@ class Server {
 
   // Channels (Channels.cpp).
   void RelayChannelMessage(Connection& conn, wire::Packet& packet);
+  void RelayPrivateMessage(Connection& conn, wire::Packet& packet);
   void SendChannelKey(const Channel& channel, const Client* except);
   void LeaveChannel(Client& client, Channel& channel, wire::NotifyType why, std::string_view message);
   void SignOff(Client& client, std::string_view message);

@@ -66,6 +66,8 @@ class ScriptedClient {
   const std::vector<Received>& Messages() const { return messages_; }
   // With a handler set, messages go to it as they are decrypted instead of being kept (benchmarks).
   void OnMessage(std::function<void(const Received&)> handler) { onMessage_ = std::move(handler); }
+  // Waits for a packet of the type (other than the ones this client handles itself); removes and returns it.
+  std::optional<wire::Packet> TakePacket(wire::PacketType type, std::chrono::milliseconds limit = kWait);
   // Waits for a notify of the type; removes and returns it.
   std::optional<wire::Packet> WaitForNotify(wire::NotifyType type, std::chrono::milliseconds limit = kWait);
   std::size_t ChannelKeysReceived() const { return channelKeys_; }
@@ -97,7 +99,6 @@ class ScriptedClient {
   void Handle(wire::Packet packet);
   std::optional<wire::Packet> TakeMatching(const std::function<bool(const wire::Packet&)>& match,
                                            std::chrono::milliseconds limit);
-  std::optional<wire::Packet> TakePacket(wire::PacketType type, std::chrono::milliseconds limit);
 
   Fd fd_;
   wire::PacketReader reader_;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "server/tests/ScriptedClient.h"
 #include "server/tests/ServerProcess.h"
@@ -166,6 +167,38 @@ TEST_F(ServerTest, JoinReplyNotifiesAndRekeysInOrder) {
   ASSERT_TRUE(users);
   EXPECT_EQ(users->arguments.Count(), 5u);
   EXPECT_TRUE(wire::DecodeIdPayloadList(users->arguments.Get(4).value_or(ByteView{}), 2));
+}
+
+TEST_F(ServerTest, PrivateMessagesReachOnlyTheirTarget) {
+  auto alice = Registered(server, "alice");
+  auto bob = Registered(server, "bob");
+  auto carol = Registered(server, "carol");
+  Bytes payload = {0, 0, 0, 5, 'o', 'p', 'a', 'q', 'u'};  // relayed as it is
+  alice->SendPacket(wire::PacketType::PrivateMessage, payload, bob->ClientId());
+  auto received = bob->TakePacket(wire::PacketType::PrivateMessage);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->data, payload);
+  EXPECT_TRUE(received->src == alice->ClientId());
+  EXPECT_TRUE(received->dst == bob->ClientId());
+  EXPECT_FALSE(carol->TakePacket(wire::PacketType::PrivateMessage, 200ms));
+
+  Bytes gone = wire::EncodeIdPayload(carol->ClientId());
+  wire::Id carolId = carol->ClientId();
+  carol.reset();
+  // Wait until the server has seen carol go.
+  bool left = false;
+  for (int i = 0; i < 40 && !left; ++i) {  // few enough to stay below the command flood limit
+    auto whois = alice->Command(CommandId::Whois, {{4, gone}});
+    ASSERT_TRUE(whois);
+    left = StatusOf(*whois) == static_cast<std::uint8_t>(StatusCode::NoSuchClientId);
+    if (!left) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(left);
+  alice->SendPacket(wire::PacketType::PrivateMessage, payload, carolId);
+  auto error = alice->WaitForNotify(wire::NotifyType::Error);
+  ASSERT_TRUE(error);
+  auto notify = wire::DecodeNotify(error->data);
+  EXPECT_EQ(notify->arguments.Get(1).value_or(ByteView{})[0], static_cast<std::uint8_t>(StatusCode::NoSuchClientId));
 }
 
 class Relay : public ServerTest, public ::testing::WithParamInterface<int> {};
@@ -345,6 +378,17 @@ TEST(ServerOptions, ConnectionLimitTurnsAwayTheSurplus) {
   EXPECT_EQ(disconnect->status, static_cast<std::uint8_t>(StatusCode::ResourceLimit));
   EXPECT_EQ(disconnect->message, "Server is full");
   EXPECT_TRUE(alice->Command(CommandId::Ping, {{1, wire::EncodeIdPayload(alice->ServerId())}}));
+}
+
+TEST(ServerOptions, HeartbeatsGoOutAndSilentClientsTimeOutWhenAsked) {
+  ServerProcess server({"--heartbeat", "1", "--idle-timeout", "3"});
+  ASSERT_TRUE(server.Running());
+  auto quiet = Registered(server, "quiet");
+  EXPECT_TRUE(quiet->TakePacket(wire::PacketType::Heartbeat));
+  auto disconnect = quiet->WaitForClose();
+  ASSERT_TRUE(disconnect);
+  EXPECT_EQ(disconnect->status, static_cast<std::uint8_t>(StatusCode::Timedout));
+  EXPECT_EQ(disconnect->message, "Idle time-out");
 }
 
 }  // namespace

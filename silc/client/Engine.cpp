@@ -15,6 +15,7 @@ Engine::~Engine() = default;
 void Engine::Start(TimePoint now) { state_->Start(now); }
 void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
 void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
+void Engine::Abandon() { state_->phase_ = Phase::Closed; }
 
 ByteView Engine::Output() const { return ByteView(state_->out_).subspan(state_->outStart_); }
 

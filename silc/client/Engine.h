@@ -46,6 +46,8 @@ class Engine {
   void Receive(ByteView data, TimePoint now);
   // The transport ended (peer closed, I/O error); reason is for people.
   void TransportClosed(std::string_view reason);
+  // The application closed the connection: nothing more is sent or reported, also for bytes already fed.
+  void Abandon();
 
   // Bytes waiting to be sent; Consumed(n) removes the first n after they went out.
   ByteView Output() const;

@@ -303,6 +303,50 @@ TEST_F(EngineTest, NotificationsChangeMemberLists) {
   EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("hello?")));
 }
 
+TEST_F(EngineTest, NicknameChangeKeepsTheMemberOnTheChannel) {
+  wire::ClientId bob = MakeClientId(2), robert = MakeClientId(6);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  Bytes oldId = wire::EncodeIdPayload(bob.AsId()), newId = wire::EncodeIdPayload(robert.AsId());
+  server.SendNotify(NotifyType::NickChange, {{1, oldId}, {2, newId}, {3, AsBytes("robert")}}, server.channelId);
+  server.RelayMessage(robert, 0, "new name, same me");
+  std::size_t whois = server.Commands(CommandId::Whois).size();
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].nick, "robert");
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), whois);  // no look-up needed
+  EXPECT_EQ(channel->members.size(), 2u);
+}
+
+TEST_F(EngineTest, LeaveReplyEndsTheMembership) {
+  ChannelEntry* channel = JoinWith({});
+  ASSERT_NE(channel, nullptr);
+  Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  CommandArgument args[] = {{1, channelId}};
+  std::uint16_t ident = engine->SendCommand(24, 0, args);
+  server.SendReply(CommandId::Leave, ident, 0, {{2, channelId}});
+  Pump();
+  EXPECT_EQ(rec.replies.back().command, 24);
+  EXPECT_EQ(rec.replies.back().channel, channel);
+  EXPECT_FALSE(channel->joined);
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("anyone?")));
+}
+
+TEST_F(EngineTest, NothingIsReportedAfterTheApplicationClosedInsideACallback) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  rec.onMessage = [this] { engine->Abandon(); };
+  server.RelayMessage(bob, 0, "one");
+  server.RelayMessage(bob, 0, "two");
+  server.Send(PacketType::Disconnect, wire::Id{}, wire::EncodeDisconnect(0, "bye"));
+  Pump();
+  EXPECT_EQ(rec.messages.size(), 1u);
+  EXPECT_TRUE(rec.disconnected.empty());
+  EXPECT_TRUE(engine->Finished());
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("three")));
+}
+
 TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
   Connect();
   server.Send(PacketType::Heartbeat, wire::Id{}, {});
@@ -415,30 +459,57 @@ TEST_F(EngineTest, VerificationAnsweredAfterTheCallbackReturned) {
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
 }
 
-// Bytes a hostile or broken server might send once the session is up; each must end the connection cleanly.
-class MalformedStreamTest : public EngineTest, public ::testing::WithParamInterface<Bytes> {};
+// A server packet damaged on the way, at the offset given (counted from the end when negative): whatever byte
+// it is, the MAC check refuses the packet and the connection ends once, cleanly.
+class DamagedPacketTest : public EngineTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(MalformedStreamTest, EndsTheConnectionCleanly) {
+TEST_P(DamagedPacketTest, EndsTheConnectionCleanly) {
   Connect();
-  engine->Receive(GetParam(), now);
+  std::size_t notes = rec.notes.size();
+  server.SendNotify(NotifyType::None, {{1, AsBytes("tampered")}}, wire::Id{});
+  Bytes bytes = server.TakeOutput();
+  int at = GetParam();
+  bytes[at >= 0 ? static_cast<std::size_t>(at) : bytes.size() - static_cast<std::size_t>(-at)] ^= 0x01;
+  engine->Receive(bytes, now);
+  EXPECT_EQ(rec.notes.size(), notes);
   EXPECT_EQ(rec.disconnected.size(), 1u);
   EXPECT_TRUE(engine->Finished());
   EXPECT_EQ(engine->NextTimer(), TimePoint::max());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MalformedStreamTest,
-                         ::testing::Values(Bytes(64, 0xAB), Bytes(32, 0x00), Bytes(70000, 0x5A)));
+// Header byte, ID byte, data byte, MAC byte.
+INSTANTIATE_TEST_SUITE_P(Offsets, DamagedPacketTest, ::testing::Values(3, 12, -14, -1));
 
-TEST_F(EngineTest, DamagedPacketFromTheServerIsRefused) {
-  Connect();
-  server.SendNotify(NotifyType::None, {{1, AsBytes("tampered")}}, wire::Id{});
-  Bytes bytes = server.TakeOutput();
-  bytes[bytes.size() - 1] ^= 0x01;  // the MAC
-  std::size_t notes = rec.notes.size();
-  engine->Receive(bytes, now);
-  EXPECT_EQ(rec.notes.size(), notes);
-  EXPECT_EQ(rec.disconnected.size(), 1u);
+// Before any keys exist the server's bytes are read in the clear: headers that cannot be a packet end the
+// attempt with an error status.
+Bytes WithPadding(Bytes header, std::size_t pad, Bytes data) {
+  header.resize(header.size() + pad);
+  header.insert(header.end(), data.begin(), data.end());
+  return header;
 }
+
+Bytes WithPadding(Bytes header, std::size_t pad, std::size_t dataLength) {
+  return WithPadding(std::move(header), pad, Bytes(dataLength, 0));
+}
+
+class BadFirstPacketTest : public EngineTest, public ::testing::WithParamInterface<Bytes> {};
+
+TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
+  engine->Start(now);
+  engine->Consumed(engine->Output().size());
+  engine->Receive(GetParam(), now);
+  ASSERT_EQ(rec.connected.size(), 1u);
+  EXPECT_NE(rec.connected[0], ConnectionStatus::Success);
+  EXPECT_TRUE(engine->Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BadFirstPacketTest,
+    ::testing::Values(Bytes(32, 0x00),  // length 0
+                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),  // ID length 200
+                      WithPadding({0x00, 0x10, 0x00, 0x0D, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}, 8, 6),   // ID type 7
+                      WithPadding({0x00, 0x0E, 0x00, 0x03, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00}, 18,
+                                  {0x00, 0x00, 0x00, 0x09})));  // a FAILURE: the key exchange ends
 
 TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
   Connect();
@@ -459,6 +530,20 @@ TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
   ASSERT_EQ(rec.notes.size(), notes + 1);
   EXPECT_EQ(rec.notes.back().text, "still here");
   EXPECT_TRUE(rec.replies.empty());
+}
+
+// A command the server never answers is reported as timed out after 40 s; QUIT expects no answer at all.
+TEST_F(EngineTest, UnansweredCommandTimesOut) {
+  Connect();
+  CommandArgument none[] = {{1, AsBytes("x")}};
+  engine->SendCommand(12, 0, none);  // PING: the scripted server ignores it
+  engine->SendCommand(8, 0, none);   // QUIT
+  Pump();
+  AdvanceTo(now + seconds(41));
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_EQ(rec.replies[0].command, 12);
+  EXPECT_FALSE(rec.replies[0].success);
+  EXPECT_EQ(rec.replies[0].status, 54);
 }
 
 TEST_F(EngineTest, FailedJoinIsReportedWithItsStatus) {

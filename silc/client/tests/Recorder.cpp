@@ -11,6 +11,7 @@ void Say(Client* c, Connection*, MessageType, std::string_view text) { Of(c).say
 void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags,
                     ByteView message) {
   Of(c).messages.push_back({sender->nickname, flags, std::string(AsText(message)), channel});
+  if (Of(c).onMessage) Of(c).onMessage();
 }
 
 void Notify(Client* c, Connection*, const Notification& n) {
@@ -24,6 +25,7 @@ void CommandReplied(Client* c, Connection*, bool success, const CommandReply& re
 void Connected(Client* c, Connection* conn, ConnectionStatus status) {
   Of(c).connected.push_back(status);
   Of(c).lastConnection = conn;
+  if (Of(c).closeOnFailure && status != ConnectionStatus::Success) c->CloseConnection(conn);
 }
 
 void Disconnected(Client* c, Connection*, std::uint8_t status, std::string_view message) {

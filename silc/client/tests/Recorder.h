@@ -1,6 +1,7 @@
 // Callbacks that record what the client library reports, for the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,11 @@ struct Recorder {
   std::vector<Bytes> verifiedKeys;
   bool acceptKey = true;
   bool answerVerifyLater = false;
+  bool closeOnFailure = false;  // close the connection inside the connected callback when it failed
   VerifyCompletion laterCompletion = nullptr;
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
+  std::function<void()> onMessage;  // runs inside the channel message callback
 };
 
 // The fifteen callbacks, recording into the Recorder that is the client's application context.

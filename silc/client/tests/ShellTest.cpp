@@ -131,6 +131,7 @@ class ShellTest : public ::testing::Test {
 };
 
 TEST_F(ShellTest, RefusedPortGivesAnErrorStatus) {
+  rec.closeOnFailure = true;  // as an application does, inside the callback
   for (int family : {AF_INET, AF_INET6}) {
     std::uint16_t port;
     {
