@@ -1,8 +1,8 @@
 // The engine tokenizes a text twice: its stream input operator first collects the characters of the first
 // element, then its parser builds the tree from them, and both recurse per open element. The stream reader ends
 // every tag at its first '>' and a comment at the first "-->" counted from the "--" of "<!--"; the parser honours
-// quoted attribute values and looks for "-->" only after "<!--"; and a "<![CDATA[" inside a tag sends the stream
-// reader off reading character data (inside a closing tag, it fails an assertion). The scan counts open elements
+// quoted attribute values and looks for "-->" only after "<!--"; and a "<![CDATA[" inside a closing tag makes the
+// stream reader fail an assertion. The scan counts open elements
 // on the tokens both agree on and refuses the constructs where they part: a '<' inside a tag, a '>' inside quotes
 // within a tag, and a comment that begins "<!-->" or "<!--->".
 //

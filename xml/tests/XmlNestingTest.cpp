@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -60,6 +62,31 @@ TEST(XmlNesting, RefusesWhatTheEngineReadsTwoWays) {
       "<r><!DOCTYPE x [<!ELEMENT r ANY>]></r>",
   };
   for (const std::string& text : refused) EXPECT_FALSE(WithinNestingLimit(text, 100)) << text;
+}
+
+std::size_t TreeDepth(const TiXmlNode& node) {
+  std::size_t deepest = 0;
+  for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling()) {
+    deepest = std::max(deepest, TreeDepth(*child));
+  }
+  return deepest + (node.Type() == TiXmlNode::TINYXML_ELEMENT);
+}
+
+// Random texts from pieces of markup: whatever the scan lets through, the engine builds no deeper.
+TEST(XmlNesting, AcceptedTextNeverBuildsDeeperThanTheLimit) {
+  const std::string_view pieces[] = {"<a>", "</a>", "<a/>", "<a x='", "'", "\"", ">", "/>", "<!--", "-->",
+                                     "<![CDATA[", "]]>", "<?", "?>", "<!", "x", " ", "<", "/", "-", "=", "<b ",
+                                     "a=\"1\"", "</", "<?xml ", "version=", "\xC3\xA9"};
+  std::mt19937 random(7);
+  constexpr std::size_t kLimit = 2;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text;
+    for (std::uint32_t n = 1 + random() % 30; n > 0; --n) text += pieces[random() % std::size(pieces)];
+    if (!WithinNestingLimit(text, kLimit)) continue;
+    auto doc = MakeXml<TiXmlDocument>();
+    ReadXml(text.data(), text.size(), *doc);
+    ASSERT_LE(TreeDepth(*doc), kLimit) << text;
+  }
 }
 
 TEST(XmlNesting, TheEngineWritesWhatTheScanAccepts) {
