@@ -205,8 +205,6 @@ class Client {
   // Closes every connection; no callback follows.
   void Stop();
 
-  ClientImpl& Impl() { return *impl_; }
-
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);
   std::unique_ptr<ClientImpl> impl_;

@@ -42,12 +42,6 @@ bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, Byte
   return state_->SendChannelMessage(channel, flags, message);
 }
 
-void Engine::AnswerAuthMethod(bool success, AuthMethod method, ByteView data) {
-  state_->AnswerAuthMethod(success, method, data);
-}
-void Engine::AnswerVerify(bool accepted) { state_->keyExchange_.AnswerVerify(*state_, accepted); }
-void Engine::AnswerPassphrase(ByteView passphrase) { state_->AnswerPassphrase(passphrase); }
-
 EngineState::EngineState(const Events& events, EngineSettings settings)
     : events_(events), settings_(std::move(settings)) {}
 

@@ -53,7 +53,6 @@ class Engine {
   ByteView Output() const;
   void Consumed(std::size_t n);
   bool WantsWrite() const { return !Output().empty(); }
-  bool WantsRead() const { return !Finished(); }
 
   // When OnTimer wants to run next (TimePoint::max() for never), and running it.
   TimePoint NextTimer() const;
@@ -66,10 +65,6 @@ class Engine {
   ByteView LocalId() const;
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
-  // Answers from the application to the engine's questions.
-  void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
-  void AnswerVerify(bool accepted);
-  void AnswerPassphrase(ByteView passphrase);
 
  private:
   std::unique_ptr<EngineState> state_;

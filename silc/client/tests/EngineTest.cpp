@@ -5,6 +5,7 @@
 #include "silc/client/Engine.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
+#include "silc/ske/ConnAuth.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -38,12 +39,13 @@ class EngineTest : public ::testing::Test {
   }
 
   // Moves bytes both ways until neither side has anything more to say.
-  void Pump() {
+  void Pump() { Pump(server); }
+  void Pump(ScriptedServer& peer) {
     for (int i = 0; i < 100; ++i) {
       Bytes toServer(engine->Output().begin(), engine->Output().end());
       engine->Consumed(toServer.size());
-      server.Receive(toServer);
-      Bytes toClient = server.TakeOutput();
+      peer.Receive(toServer);
+      Bytes toClient = peer.TakeOutput();
       if (!toClient.empty()) engine->Receive(toClient, now);
       if (toServer.empty() && toClient.empty()) return;
     }
@@ -448,6 +450,42 @@ INSTANTIATE_TEST_SUITE_P(
                          ConnectionStatus::ErrorAuth}),
     [](const ::testing::TestParamInfo<HandshakeFailure>& p) { return std::string(p.param.name); });
 
+// The application's answer decides the authentication: none, a passphrase it gives or is asked for, or a
+// signature with the client's key over the exchange.
+TEST_F(EngineTest, ConnectionAuthenticationFollowsTheApplication) {
+  struct Case {
+    AuthMethod method;
+    std::string data;
+    std::string asked;
+    Bytes expected;  // the authentication data sent; empty for the public key, checked by its signature
+  } cases[] = {
+      {AuthMethod::None, "", "", {}},
+      {AuthMethod::Passphrase, "secret", "", Copy(AsBytes("secret"))},
+      {AuthMethod::Passphrase, "", "asked for", Copy(AsBytes("asked for"))},
+      {AuthMethod::PublicKey, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.method));
+    rec = Recorder{};
+    rec.authMethod = c.method;
+    rec.authData = c.data;
+    rec.passphrase = c.asked;
+    Restart();
+    ScriptedServer local;
+    engine->Start(now);
+    Pump(local);
+    ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+    EXPECT_EQ(rec.passphraseQuestions, c.asked.empty() ? 0 : 1);
+    const wire::Packet* auth = local.Last(PacketType::ConnectionAuth);
+    ASSERT_NE(auth, nullptr);
+    Bytes data(auth->data.begin() + 4, auth->data.end());
+    if (c.method == AuthMethod::PublicKey)
+      EXPECT_TRUE(ClientKeyPair().Public().Verify(ske::PublicKeyAuthHash(local.KeyExchange()), data));
+    else
+      EXPECT_EQ(data, c.expected);
+  }
+}
+
 TEST_F(EngineTest, VerificationAnsweredAfterTheCallbackReturned) {
   rec.answerVerifyLater = true;
   engine->Start(now);
@@ -506,7 +544,8 @@ TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, BadFirstPacketTest,
     ::testing::Values(Bytes(32, 0x00),  // length 0
-                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),  // ID length 200
+                      // ID length 200
+                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),
                       WithPadding({0x00, 0x10, 0x00, 0x0D, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}, 8, 6),   // ID type 7
                       WithPadding({0x00, 0x0E, 0x00, 0x03, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00}, 18,
                                   {0x00, 0x00, 0x00, 0x09})));  // a FAILURE: the key exchange ends

@@ -43,13 +43,23 @@ void Verify(Client* c, Connection*, PeerType, ByteView key, std::uint16_t, Verif
   done(r.acceptKey, context);
 }
 
+void GetAuthMethod(Client* c, Connection*, std::string_view, std::uint16_t, AuthMethodCompletion done,
+                   void* context) {
+  done(true, Of(c).authMethod, AsBytes(Of(c).authData), context);
+}
+
+void AskPassphrase(Client* c, Connection*, PassphraseCompletion done, void* context) {
+  ++Of(c).passphraseQuestions;
+  done(AsBytes(Of(c).passphrase), context);
+}
+
 void Failure(Client* c, Connection*, FailureKind kind, std::uint32_t status) {
   Of(c).failures.emplace_back(kind, status);
 }
 
 const ClientOperations kOperations = {
-    Say,     ChannelMessage, nullptr, Notify,  nullptr, CommandReplied, Connected, Disconnected,
-    nullptr, Verify,         nullptr, Failure, nullptr, nullptr,        nullptr,
+    Say,           ChannelMessage, nullptr,       Notify,  nullptr, CommandReplied, Connected, Disconnected,
+    GetAuthMethod, Verify,         AskPassphrase, Failure, nullptr, nullptr,        nullptr,
 };
 
 }  // namespace

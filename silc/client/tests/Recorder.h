@@ -37,7 +37,11 @@ struct Recorder {
   std::vector<Bytes> verifiedKeys;
   bool acceptKey = true;
   bool answerVerifyLater = false;
-  bool closeOnFailure = false;  // close the connection inside the connected callback when it failed
+  bool closeOnFailure = false;
+  AuthMethod authMethod = AuthMethod::None;  // what the authentication question is answered with
+  std::string authData;
+  std::string passphrase;  // the answer when a passphrase is asked for
+  int passphraseQuestions = 0;  // close the connection inside the connected callback when it failed
   VerifyCompletion laterCompletion = nullptr;
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
