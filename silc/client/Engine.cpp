@@ -70,12 +70,14 @@ void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView da
 void EngineState::Dispatch(const wire::Packet& packet) {
   using wire::PacketType;
   if (phase_ != Phase::Connected) return OnBringUpPacket(packet);
-  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage;
+  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage ||
+                 packet.type == PacketType::PrivateMessage;
   if (ordered && !held_.empty() && !resuming_) return HoldPacket(packet);
   switch (packet.type) {
     case PacketType::CommandReply: return OnCommandReply(packet);
     case PacketType::Notify: return OnNotify(packet);
     case PacketType::ChannelMessage: return OnChannelMessage(packet);
+    case PacketType::PrivateMessage: return OnPrivateMessage(packet);
     case PacketType::ChannelKey: return OnChannelKey(packet);
     case PacketType::Rekey:
     case PacketType::RekeyDone:
