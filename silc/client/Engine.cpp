@@ -7,6 +7,12 @@
 
 namespace silc::client {
 
+namespace {
+
+constexpr std::size_t kCompactAfter = 256 * 1024;
+
+}  // namespace
+
 Engine::Engine(const Events& events, EngineSettings settings)
     : state_(std::make_unique<EngineState>(events, std::move(settings))) {}
 
@@ -24,6 +30,10 @@ void Engine::Consumed(std::size_t n) {
   s.outStart_ += std::min(n, s.out_.size() - s.outStart_);
   if (s.outStart_ == s.out_.size()) {
     s.out_.clear();
+    s.outStart_ = 0;
+  } else if (s.outStart_ >= kCompactAfter && s.outStart_ >= s.out_.size() / 2) {
+    // A socket that never quite catches up must not keep what it already took.
+    s.out_.erase(s.out_.begin(), s.out_.begin() + static_cast<std::ptrdiff_t>(s.outStart_));
     s.outStart_ = 0;
   }
 }
@@ -70,12 +80,14 @@ void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView da
 void EngineState::Dispatch(const wire::Packet& packet) {
   using wire::PacketType;
   if (phase_ != Phase::Connected) return OnBringUpPacket(packet);
-  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage;
+  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage ||
+                 packet.type == PacketType::PrivateMessage;
   if (ordered && !held_.empty() && !resuming_) return HoldPacket(packet);
   switch (packet.type) {
     case PacketType::CommandReply: return OnCommandReply(packet);
     case PacketType::Notify: return OnNotify(packet);
     case PacketType::ChannelMessage: return OnChannelMessage(packet);
+    case PacketType::PrivateMessage: return OnPrivateMessage(packet);
     case PacketType::ChannelKey: return OnChannelKey(packet);
     case PacketType::Rekey:
     case PacketType::RekeyDone:

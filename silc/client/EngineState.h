@@ -119,6 +119,7 @@ class EngineState {
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   void OnChannelMessage(const wire::Packet& packet);
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
+  void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
 

@@ -320,6 +320,21 @@ TEST_F(EngineTest, NicknameChangeKeepsTheMemberOnTheChannel) {
   EXPECT_EQ(channel->members.size(), 2u);
 }
 
+TEST_F(EngineTest, PrivateMessageFromAnotherClient) {
+  Connect();
+  wire::ClientId bob = MakeClientId(2);
+  server.directory[Copy(bob.Raw())] = {"bob", "bob@host", "Bob B"};
+  Bytes payload;
+  ByteWriter(payload).U16(0x0004).Len16("psst").Len16("pad");
+  server.Send(PacketType::PrivateMessage, server.clientId, payload, &bob.AsId());
+  server.Send(PacketType::PrivateMessage, server.clientId, Bytes{0x00, 0x00, 0x00, 0x09}, &bob.AsId());  // short
+  Pump();
+  ASSERT_EQ(rec.privateMessages.size(), 1u);
+  EXPECT_EQ(rec.privateMessages[0].nick, "bob");
+  EXPECT_EQ(rec.privateMessages[0].flags, 0x0004);
+  EXPECT_EQ(rec.privateMessages[0].text, "psst");
+}
+
 TEST_F(EngineTest, LeaveReplyEndsTheMembership) {
   ChannelEntry* channel = JoinWith({});
   ASSERT_NE(channel, nullptr);

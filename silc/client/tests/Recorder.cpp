@@ -14,6 +14,10 @@ void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* c
   if (Of(c).onMessage) Of(c).onMessage();
 }
 
+void PrivateMessage(Client* c, Connection*, ClientEntry* sender, std::uint16_t flags, ByteView message) {
+  Of(c).privateMessages.push_back({sender->nickname, flags, std::string(AsText(message)), nullptr});
+}
+
 void Notify(Client* c, Connection*, const Notification& n) {
   Of(c).notes.push_back({n.type, std::string(n.text), n.client ? n.client->nickname : ""});
 }
@@ -58,7 +62,7 @@ void Failure(Client* c, Connection*, FailureKind kind, std::uint32_t status) {
 }
 
 const ClientOperations kOperations = {
-    Say,           ChannelMessage, nullptr,       Notify,  nullptr, CommandReplied, Connected, Disconnected,
+    Say,           ChannelMessage, PrivateMessage, Notify,  nullptr, CommandReplied, Connected, Disconnected,
     GetAuthMethod, Verify,         AskPassphrase, Failure, nullptr, nullptr,        nullptr,
 };
 

@@ -32,6 +32,7 @@ struct Recorder {
   std::vector<std::pair<std::uint8_t, std::string>> disconnected;
   std::vector<std::pair<FailureKind, std::uint32_t>> failures;
   std::vector<Message> messages;
+  std::vector<Message> privateMessages;
   std::vector<Note> notes;
   std::vector<Reply> replies;
   std::vector<Bytes> verifiedKeys;
