@@ -5,7 +5,8 @@
 // in the receiving object, whether any chunk was lost, duplicated or reordered, the memory of the process over a
 // long run, and the largest chunk that gets through one channel message.
 // Usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]
-#include <time.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,20 +54,16 @@ namespace {
 
 constexpr const char* kKindText = "{6B535300-0000-4000-8000-0000000000BE}";
 
+// User and system time of the calling thread, the one that drives both objects.
 double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-long RssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
+// Heap bytes in use: what must stay flat however many chunks pass.
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
@@ -293,10 +289,10 @@ int main(int argc, char** argv) {
                   r.sendCpuUs, r.receiveCpuUs, r.intact ? "yes" : "NO");
     }
   }
-  const long before = RssKb();
+  const std::size_t before = HeapInUse();
   const Result longResult = Run(*a, *b, 200, longRun, false, {});
-  std::printf("memory: %ld kB before and %ld kB after %d more chunks (%s)\n", before, RssKb(), longRun,
-              longResult.intact ? "all intact" : "NOT intact");
+  std::printf("heap in use: %zu kB before and %zu kB after %d more chunks of 200 B (%s)\n", before / 1024,
+              HeapInUse() / 1024, longRun, longResult.intact ? "all intact" : "NOT intact");
   std::printf("largest chunk that gets through: %zu bytes of text\n", LargestChunk(*a, *b));
   a->transfer.Stop();
   b->transfer.Stop();
