@@ -7,35 +7,8 @@
 
 #include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
-#include "common/HostExports.h"
-#include "common/InterfaceTable.h"
+#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "common/KUIDList.h"
-
-namespace Kestrova {
-namespace {
-
-// The host side of these tests: GetFactoriesWithInterface offers `directoryProvider` when it is set.
-class Directory final : public ImplementsInterfaces<Directory, KIDirectoryProvider> {
- public:
-  static constexpr InterfaceTable<Directory, 1> kInterfaces{
-      " ## NAME ## [.\\test]", {{{KIDirectoryProvider::kId, &CastTo<Directory, KIDirectoryProvider>}}}};
-  void SetDirectory(const char*) override {}
-  const char* GetDirectory() override {
-    ++asked;
-    return "/nonexistent";
-  }
-  int asked = 0;
-};
-
-KIObjectBase* directoryProvider = nullptr;
-
-}  // namespace
-}  // namespace Kestrova
-
-extern "C" bool GetFactoriesWithInterface(const Kestrova::KUID*, Kestrova::KIObjectBaseList1* list) {
-  if (Kestrova::directoryProvider != nullptr) list->Add(Kestrova::directoryProvider);
-  return true;
-}
 
 namespace Kestrova {
 namespace {
@@ -53,7 +26,7 @@ constexpr KUID kNearKind = KUID::FromText("{00112233-4455-6677-8899-AABBCCDDEEFE
 
 class TransferTest : public ::testing::Test {
  protected:
-  void TearDown() override { directoryProvider = nullptr; }
+  void SetUp() override { fakehost::OfferKeyDirectory(nullptr); }
 
   std::vector<KIChunkReceiver*> ReceiversOf(const KUID& id) {
     std::vector<KIChunkReceiver*> found;
@@ -109,10 +82,10 @@ TEST_F(TransferTest, WithoutADirectoryProviderTheBringUpFailsAndIsRetried) {
   EXPECT_EQ(scheduling->GetProgress(), 0.0f);
   EXPECT_TRUE(scheduling->IsRunning(0));
 
-  Directory directory;
-  directoryProvider = &directory;
-  scheduling->RunStep();
-  EXPECT_EQ(directory.asked, 1);
+  fakehost::OfferKeyDirectory("/nonexistent");
+  const int queries = fakehost::DirectoryQueries();
+  EXPECT_EQ(scheduling->RunStep(), -1.0f);  // no key pair can be made there
+  EXPECT_EQ(fakehost::DirectoryQueries(), queries + 1);
 }
 
 TEST_F(TransferTest, TheBringUpNamesAnUnnamedChannelAfterTheWorkingDirectoryAndKeepsAConfiguredOne) {

@@ -31,8 +31,6 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-extern "C" bool GetFactoriesWithInterface(const Kestrova::KUID*, Kestrova::KIObjectBaseList1*) { return false; }
-
 namespace {
 
 using namespace Kestrova;

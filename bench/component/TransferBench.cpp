@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
-#include "common/InterfaceTable.h"
+#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "server/tests/ServerProcess.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -29,28 +29,6 @@ namespace {
 
 using namespace Kestrova;
 using Clock = std::chrono::steady_clock;
-
-class KeyDirectory final : public ImplementsInterfaces<KeyDirectory, KIDirectoryProvider> {
- public:
-  static constexpr InterfaceTable<KeyDirectory, 1> kInterfaces{
-      " ## NAME ## [.\\bench]", {{{KIDirectoryProvider::kId, &CastTo<KeyDirectory, KIDirectoryProvider>}}}};
-  void SetDirectory(const char* path) override { path_ = path; }
-  const char* GetDirectory() override { return path_.c_str(); }
-
- private:
-  std::string path_;
-};
-
-KeyDirectory keyDirectory;
-
-}  // namespace
-
-extern "C" bool GetFactoriesWithInterface(const KUID*, KIObjectBaseList1* list) {
-  list->Add(&keyDirectory);
-  return true;
-}
-
-namespace {
 
 constexpr const char* kKindText = "{6B535300-0000-4000-8000-0000000000BE}";
 
@@ -150,9 +128,9 @@ bool JoinBoth(Instance& a, Instance& b, const std::string& server, const std::st
     each->transfer.server = server;
     each->transfer.channelName = channel;
   }
-  keyDirectory.SetDirectory((base + "/a").c_str());
+  fakehost::OfferKeyDirectory((base + "/a").c_str());
   a.Step();
-  keyDirectory.SetDirectory((base + "/b").c_str());
+  fakehost::OfferKeyDirectory((base + "/b").c_str());
   b.Step();
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {

@@ -1,0 +1,125 @@
+// Two transfer objects in this process on one channel of the local SILC server, started by the test on a free
+// loopback port and stopped by its PID.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "DataTransfer_SILC/tests/FakeHost.h"
+#include "server/tests/ServerProcess.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlText.h"
+
+namespace Kestrova {
+namespace {
+
+constexpr KUID kKind = KUID::FromText("{6B535300-0000-4000-8000-0000000000AA}");
+
+class Texts final : public KIChunkReceiver {
+ public:
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "texts"; }
+  bool ReceiveChunk(KIXMLNode1* chunk) override {
+    received.push_back(WriteXml(*EngineNode(chunk)));
+    return true;
+  }
+  std::vector<std::string> received;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Running()) << server.Log();
+    base = std::filesystem::temp_directory_path() / ("kss-session-" + std::to_string(getpid()));
+    for (auto* each : {&a, &b}) {
+      each->server = "127.0.0.1:" + std::to_string(server.Port());
+      each->channelName = "session-test";
+    }
+    b.Subscribe(&texts, kKind);
+  }
+  void TearDown() override {
+    a.Stop();
+    b.Stop();
+    std::filesystem::remove_all(base);
+  }
+
+  // Brings one object up with a key directory of its own.
+  void BringUp(SilcDataTransfer& transfer, const std::string& name) {
+    std::filesystem::create_directories(base + "/" + name);
+    fakehost::OfferKeyDirectory((base + "/" + name).c_str());
+    ASSERT_EQ(transfer.RunStep(), 1.0f);
+  }
+
+  // Drives both objects until `done` holds, for at most 20 s of bounded rounds.
+  template <class Done>
+  bool DriveUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      a.RunStep();
+      b.RunStep();
+      usleep(1000);
+    }
+    return done();
+  }
+
+  void DriveRounds(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      a.RunStep();
+      b.RunStep();
+      usleep(1000);
+    }
+  }
+
+  void SendChunk(SilcDataTransfer& from, const std::string& n) {
+    auto chunk = MakeXml<TiXmlElement>("chunk");
+    chunk->SetAttribute("id", ToText(kKind).c_str());
+    chunk->SetAttribute("n", n.c_str());
+    from.Send(NodeFace(chunk.get()));
+  }
+
+  std::string Expected(const std::string& n) const { return "<chunk id=\"" + ToText(kKind) + "\" n=\"" + n + "\" />"; }
+
+  silc::server::testing::ServerProcess server;
+  std::string base;
+  SilcDataTransfer a, b;
+  Texts texts;
+};
+
+TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
+  SendChunk(a, "before bring-up");
+  BringUp(a, "a");
+  BringUp(b, "b");
+  SendChunk(a, "before join");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // b may have joined after a: let a learn of it before sending
+  SendChunk(a, "joined");
+  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
+}
+
+TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  b.Stop();
+  EXPECT_EQ(b.client, nullptr);
+  EXPECT_TRUE(b.subscribers.empty());
+  b.Subscribe(&texts, kKind);
+  SendChunk(a, "after stop");
+  for (int i = 0; i < 200; ++i) {
+    a.RunStep();
+    EXPECT_EQ(b.RunStep(), 1.0f);
+    usleep(500);
+  }
+  EXPECT_TRUE(texts.received.empty());
+  EXPECT_EQ(b.GetProgress(), 1.0f);
+  EXPECT_TRUE(b.IsRunning(0));
+}
+
+}  // namespace
+}  // namespace Kestrova
