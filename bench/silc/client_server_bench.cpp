@@ -27,14 +27,6 @@
 #include "silc/wire/Command.h"
 #include "silc/wire/Notify.h"
 
-// Every draw of randomness goes through RAND_bytes; the bench is linked with --wrap=RAND_bytes to count them.
-extern "C" int __real_RAND_bytes(unsigned char* buf, int num);
-static std::uint64_t gRandCalls = 0;
-extern "C" int __wrap_RAND_bytes(unsigned char* buf, int num) {
-  ++gRandCalls;
-  return __real_RAND_bytes(buf, num);
-}
-
 namespace {
 
 using namespace silc;
@@ -192,7 +184,7 @@ bool ReceiveStep(Peer& p, std::size_t k) {
   p.expectedSize = kSteps[k].size;
   std::uint64_t end = p.received + kSteps[k].count;
   f.rssBeforeKb = ResidentKb();
-  std::uint64_t rand0 = gRandCalls;
+  std::uint64_t rand0 = RandCalls();
   std::int64_t process0 = ProcessCpuNs();
   while (p.received < end) {
     if (p.failed || !TimeLeft()) return false;
@@ -204,7 +196,7 @@ bool ReceiveStep(Peer& p, std::size_t k) {
     ++f.passes;
   }
   f.processCpuNs = ProcessCpuNs() - process0;
-  f.randCalls = gRandCalls - rand0;
+  f.randCalls = RandCalls() - rand0;
   f.rssAfterKb = ResidentKb();
   f.lastDeliveryNs = p.lastDeliveryNs;
   f.wrongSize = std::exchange(p.wrongSize, 0);
@@ -244,7 +236,7 @@ bool Flushing(Peer& p) {
 // One message: SendChannelMessage and the passes that hand it to the socket, on the thread clock; waiting for
 // the socket to take more is not counted.
 bool SendOne(Peer& p, ByteView message, SendFigures& f) {
-  std::uint64_t rand0 = gRandCalls;
+  std::uint64_t rand0 = RandCalls();
   std::int64_t start = ThreadCpuNs();
   bool sent = p.client->SendChannelMessage(p.conn, p.channel, kDataFlag, message);
   p.client->RunOnce();
@@ -256,7 +248,7 @@ bool SendOne(Peer& p, ByteView message, SendFigures& f) {
     p.client->RunOnce();
   }
   f.cpuNs += ThreadCpuNs() - start;
-  f.randCalls += gRandCalls - rand0;
+  f.randCalls += RandCalls() - rand0;
   if (!sent) p.problem = "SendChannelMessage refused the message";
   return sent && !p.failed;
 }

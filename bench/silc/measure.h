@@ -1,5 +1,6 @@
 // Clocks and memory figures for the benchmarks: CPU time of the calling thread and of the whole process, a
-// monotonic clock that several processes share, and the resident set of the calling process.
+// monotonic clock that several processes share, the resident set of the calling process, and the calls into
+// the random generator (benches that link bench_rand_count).
 #pragma once
 
 #include <sys/resource.h>
@@ -35,5 +36,8 @@ inline long ResidentKb() {
     if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
   return -1;
 }
+
+// RAND_bytes calls of this process so far.
+std::uint64_t RandCalls();
 
 }  // namespace silc::bench
