@@ -5,12 +5,14 @@
 
 #include "common/KUIDList.h"
 #include "host/ComponentRegister.h"
+#include "host/ChunkPrinter.h"
 #include "host/ConfigurationElement.h"
 
 namespace Kestrova::host {
 namespace {
 
 constexpr auto kRoundPause = std::chrono::milliseconds(10);
+constexpr int kLingerRounds = 30;
 
 struct NamedId {
   const char* name;
@@ -48,19 +50,24 @@ struct Round {
   float result;
   float progress;
   bool running;
+
+  bool Joined() const { return result >= 0.0f && progress == 1.0f && running; }
+  // The bring-up or the connection attempt failed, or the session ended: driving on changes nothing.
+  bool Failed() const { return result < 0.0f || progress < 0.0f || !running; }
 };
 
-// Joined (1.0), failed (-1.0 from either call) or ended: nothing more will happen by driving on.
-bool Settled(const Round& round) {
-  return round.result < 0.0f || round.progress == 1.0f || round.progress < 0.0f || !round.running;
-}
-
-// Drives the object until its channel is joined, its session failed or ended, or the rounds or the time run out,
-// printing each round that changed something. True when the channel was joined (or nothing was to be driven).
-bool Drive(KIScheduledObject* object, const Options& options, std::FILE* out) {
+// Drives the object until its channel is joined and, once joined, the chunks are sent and the --count chunks have
+// arrived (then a few rounds more to let the last messages out), or until its session fails or ends, or the rounds
+// or the time run out. Prints each round that changed something. True when the channel was joined and the
+// chunks arrived (or nothing was to be driven).
+bool Drive(KIScheduledObject* object, const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+           const ChunkPrinter& printer, std::FILE* out) {
   if (options.rounds == 0) return true;
+  auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   Round last{0.0f, -2.0f, true};
+  bool sent = false;
+  int linger = -1;
   for (int n = 1;; ++n) {
     const Round round{object->RunStep(), object->GetProgress(), object->IsRunning(0)};
     if (round.progress != last.progress || round.running != last.running || round.result != last.result) {
@@ -68,23 +75,40 @@ bool Drive(KIScheduledObject* object, const Options& options, std::FILE* out) {
                    round.running ? "yes" : "no");
     }
     last = round;
-    if (Settled(round) || n == options.rounds || std::chrono::steady_clock::now() >= deadline) break;
+    if (round.Joined() && !sent) {
+      for (const XmlDocumentPtr& chunk : chunks) transfer->Send(NodeFace(chunk->RootElement()));
+      std::fprintf(out, "  sent %zu chunks\n", chunks.size());
+      sent = true;
+    }
+    const bool done = round.Joined() && (options.count < 0 || printer.Received() >= options.count);
+    if (done && linger < 0) linger = kLingerRounds;
+    if (round.Failed() || linger == 0 || n == options.rounds || std::chrono::steady_clock::now() >= deadline) break;
+    if (linger > 0) --linger;
     std::this_thread::sleep_for(kRoundPause);
   }
   object->Stop();
-  std::fprintf(out, "  stopped\n");
-  return last.result >= 0.0f && last.progress == 1.0f && last.running;
+  std::fprintf(out, "  stopped after %d chunks\n", printer.Received());
+  return last.Joined() && (options.count < 0 || printer.Received() >= options.count);
+}
+
+void Subscribe(KIScheduledObject* object, const std::vector<KUID>& kinds, ChunkPrinter& printer) {
+  auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
+  for (const KUID& kind : kinds) transfer->Subscribe(&printer, kind);
 }
 
 }  // namespace
 
-ExitCode RunMainJob(const Options& options, ComponentRegister& components, std::FILE* out) {
+ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+                    ComponentRegister& components, std::FILE* out) {
   bool sessionsHeld = true;
   for (std::uint32_t i = 0; i < components.GetObjectCount(); ++i) {
     KIScheduledObject* object = components.GetObjectAt(i);
     PrintFaces(object, out);
     Configure(object, options, out);
-    sessionsHeld = Drive(object, options, out) && sessionsHeld;
+    auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
+    ChunkPrinter printer(out, options.echo ? transfer : nullptr);
+    Subscribe(object, options.subscriptions, printer);
+    sessionsHeld = Drive(object, options, chunks, printer, out) && sessionsHeld;
   }
   return sessionsHeld ? kExitDone : kExitSessionFailed;
 }

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include <vector>
+
 #include "host/Options.h"
+#include "xml/XmlNode.h"
 
 namespace Kestrova {
 class KIComponentInfo;
@@ -22,7 +25,9 @@ enum ExitCode : int {
   kExitKeyDirectory = 4,
 };
 
-// Runs the job on the objects `components` holds after the module's GetComponentInfo, writing to `out`.
-ExitCode RunMainJob(const Options& options, ComponentRegister& components, std::FILE* out);
+// Runs the job on the objects `components` holds after the module's GetComponentInfo, sending `chunks` once
+// joined, writing to `out`.
+ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+                    ComponentRegister& components, std::FILE* out);
 
 }  // namespace Kestrova::host

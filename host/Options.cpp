@@ -17,8 +17,11 @@ std::optional<int> ParseCount(std::string_view text) {
 }
 
 bool TakesValue(std::string_view name) {
-  return name == "--server" || name == "--channel" || name == "--key-dir" || name == "--rounds" ||
-         name == "--timeout";
+  for (std::string_view known : {"--server", "--channel", "--key-dir", "--rounds", "--timeout", "--count",
+                                 "--subscribe", "--send"}) {
+    if (name == known) return true;
+  }
+  return false;
 }
 
 // Applies one option that takes a value.
@@ -26,12 +29,21 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
   if (name == "--server") options.server = value;
   if (name == "--channel") options.channel = value;
   if (name == "--key-dir") options.keyDirectory = value;
-  if (name == "--rounds" || name == "--timeout") {
+  if (name == "--send") options.sendFiles.emplace_back(value);
+  if (name == "--subscribe") {
+    KUID id{};
+    if (ParseKUID(value, id) != KUID_OK) {
+      return UsageError{"--subscribe needs a KUID such as {9A998734-9DD7-48D0-AF93-DF84B70AEF3E}, not \"" +
+                        std::string(value) + "\""};
+    }
+    options.subscriptions.push_back(id);
+  }
+  if (name == "--rounds" || name == "--timeout" || name == "--count") {
     const auto count = ParseCount(value);
     if (!count) {
       return UsageError{std::string(name) + " needs a whole number from 0 to 1000000, not \"" + std::string(value) + "\""};
     }
-    (name == "--rounds" ? options.rounds : options.timeoutSeconds) = *count;
+    (name == "--rounds" ? options.rounds : name == "--count" ? options.count : options.timeoutSeconds) = *count;
   }
   return std::nullopt;
 }
@@ -42,7 +54,8 @@ const char* UsageText() {
   return "Usage: kss-host [options] MODULE\n"
          "Loads the transfer plug-in MODULE (a path, e.g. build/DataTransfer_SILC/DataTransfer_SILC.so),\n"
          "configures it and prints its faces and names, then drives its scheduling face until its channel\n"
-         "is joined, its session fails or ends, or the rounds or the time run out, printing its progress.\n"
+         "is joined, its session fails or ends, or the rounds or the time run out, printing its progress;\n"
+         "once joined it sends the --send chunks and waits for --count chunks, then stops the object.\n"
          "\n"
          "Options:\n"
          "  --server HOST[:PORT]  SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given)\n"
@@ -50,10 +63,15 @@ const char* UsageText() {
          "  --key-dir DIR         directory of the key-pair files (default: ~/.kss-host, created owner-only)\n"
          "  --rounds N            drive at most N scheduling rounds (default: until settled; 0: none)\n"
          "  --timeout SECONDS     drive at most SECONDS (default 10)\n"
+         "  --subscribe KUID      print every received chunk of this kind, one line each (repeatable)\n"
+         "  --send FILE           send the chunk in FILE once joined (repeatable; \"-\": each line of standard\n"
+         "                        input is a chunk)\n"
+         "  --echo                send every received chunk back\n"
+         "  --count N             after joining, wait until N chunks were received\n"
          "  --help                show this text\n"
          "\n"
-         "Exit status: 0 joined (or not driven), 1 not joined (bring-up or connection failed, session ended, time out),\n"
-         "2 bad command line, 3 the module or its GetComponentInfo could not be loaded,\n"
+         "Exit status: 0 joined and got the --count chunks (or not driven), 1 not joined or fewer chunks in time,\n"
+         "2 bad command line or chunk file, 3 the module or its GetComponentInfo could not be loaded,\n"
          "4 the key directory is unusable.\n";
 }
 
@@ -65,6 +83,10 @@ std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv
     if (arg == "--help" || arg == "-h") {
       options.help = true;
       return options;
+    }
+    if (arg == "--echo") {
+      options.echo = true;
+      continue;
     }
     if (arg.size() > 1 && arg.front() == '-') {
       if (!TakesValue(arg)) return UsageError{"unknown option " + std::string(arg)};

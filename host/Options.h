@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "common/KUID.h"
 
 namespace Kestrova::host {
 
@@ -14,6 +17,10 @@ struct Options {
   std::optional<std::string> keyDirectory;  // --key-dir; the per-user default when absent
   int rounds = -1;                     // --rounds: most scheduling rounds to drive; -1 no limit, 0 none
   int timeoutSeconds = 10;             // --timeout: most seconds to drive
+  std::vector<KUID> subscriptions;     // --subscribe: chunk kinds to print (repeatable)
+  std::vector<std::string> sendFiles;  // --send: chunk files to send once joined; "-": one chunk per input line
+  bool echo = false;                   // --echo: send every received chunk back
+  int count = -1;                      // --count: end after this many received chunks; -1: do not wait for any
   bool help = false;
 };
 

@@ -1,6 +1,8 @@
 // kss-host: the reference host of the transfer plug-in.
 #include <cstdio>
+#include <iostream>
 
+#include "host/ChunkFiles.h"
 #include "host/ComponentRegister.h"
 #include "host/HostServices.h"
 #include "host/KeyDirectory.h"
@@ -16,6 +18,12 @@ std::optional<std::string> KeyDirectoryPath(const Options& options) {
 }
 
 int Run(const Options& options) {
+  auto loadedChunks = LoadChunks(options.sendFiles, std::cin);
+  if (const auto* error = std::get_if<ChunkFileError>(&loadedChunks)) {
+    std::fprintf(stderr, "kss-host: %s\n", error->message.c_str());
+    return kExitUsage;
+  }
+  const auto& chunks = std::get<std::vector<Kestrova::XmlDocumentPtr>>(loadedChunks);
   const auto path = KeyDirectoryPath(options);
   if (!path) {
     std::fprintf(stderr, "kss-host: no key directory: HOME is not set; give one with --key-dir\n");
@@ -36,7 +44,7 @@ int Run(const Options& options) {
   }
   ComponentRegister components;
   std::get<PluginModule>(loaded).getComponentInfo()(&components);
-  const ExitCode code = RunMainJob(options, components, stdout);
+  const ExitCode code = RunMainJob(options, chunks, components, stdout);
   OfferKeyDirectory(nullptr);
   return code;
 }
@@ -44,6 +52,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines show as they happen, also when the output is a file or pipe
   const auto parsed = ParseOptions(argc, argv);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "kss-host: %s\n%s", error->message.c_str(), UsageText());

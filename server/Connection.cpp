@@ -58,6 +58,8 @@ Status Connection::Flush() {
   }
   out_.clear();
   sent_ = 0;
+  // A burst may have grown the queue to megabytes; an idle connection gives that memory back.
+  if (out_.capacity() > kKeepCapacity) out_.shrink_to_fit();
   return Done{};
 }
 

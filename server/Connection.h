@@ -28,6 +28,8 @@ class Connection {
 
   // Output beyond this is refused; the connection is then dropped as too slow.
   static constexpr std::size_t kMaxQueued = 8 << 20;
+  // Output buffer capacity kept once the queue is empty.
+  static constexpr std::size_t kKeepCapacity = 256 << 10;
 
   Connection(ConnectionId id, Fd fd, std::string peer);
   ~Connection();

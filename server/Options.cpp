@@ -134,11 +134,12 @@ OPTIONS
     --server-name NAME
         Name the server gives itself (default: the host name).
     --motd TEXT, --motd-file FILE
-        Message of the day, sent to clients that ask for it with MOTD.
+        Message of the day: a MOTD notice to every client as it registers, and
+        the answer to the MOTD command.
     --ready-file FILE
         Write the listening port to FILE once the server accepts connections.
     --max-connections N
-        Refuse connections beyond N at a time (default 256).
+        Refuse connections beyond N at a time (default 256, at most 1000).
     --handshake-timeout SECONDS
         Drop a connection that has not registered within SECONDS (default 30).
     --idle-timeout SECONDS

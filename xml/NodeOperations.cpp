@@ -43,12 +43,14 @@ KIXMLNode1* XmlNodeObject::LastChild(const char* value) { return value ? NodeFac
 
 KIXMLNode1* XmlNodeObject::LastChild() { return NodeFace(node_.LastChild()); }
 
+// The engine asserts that `previous` is a child; a node that is not is taken as if it were one.
 KIXMLNode1* XmlNodeObject::IterateChildren(const char* value, KIXMLNode1* previous) {
-  return value ? NodeFace(node_.IterateChildren(value, EngineNode(previous))) : nullptr;
+  if (!value) return nullptr;
+  return previous ? previous->NextSibling(value) : FirstChild(value);
 }
 
 KIXMLNode1* XmlNodeObject::IterateChildren(KIXMLNode1* previous) {
-  return NodeFace(node_.IterateChildren(EngineNode(previous)));
+  return previous ? previous->NextSibling() : FirstChild();
 }
 
 KIXMLNode1* XmlNodeObject::InsertEndChild(KIXMLNode1* addThis) {

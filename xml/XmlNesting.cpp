@@ -1,9 +1,10 @@
 // The engine tokenizes a text twice: its stream input operator first collects the characters of the first
 // element, then its parser builds the tree from them, and both recurse per open element. The stream reader ends
 // every tag at its first '>' and a comment at the first "-->" counted from the "--" of "<!--"; the parser honours
-// quoted attribute values and looks for "-->" only after "<!--". The scan counts open elements on the tokens
-// both agree on, and refuses the two constructs where they part: a '<' or '>' inside quotes within a tag, and a
-// comment that begins "<!-->" or "<!--->".
+// quoted attribute values and looks for "-->" only after "<!--"; and a "<![CDATA[" inside a closing tag makes the
+// stream reader fail an assertion. The scan counts open elements
+// on the tokens both agree on and refuses the constructs where they part: a '<' inside a tag, a '>' inside quotes
+// within a tag, and a comment that begins "<!-->" or "<!--->".
 //
 // A tag the engine would classify otherwise (say "<1>", which it takes for unknown markup) counts as an open
 // element: counting too deep is safe, counting too shallow is not.
@@ -23,8 +24,9 @@ Tag SkipTag(std::string_view text, std::size_t& pos) {
   char last = '\0';
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
+    if (c == '<') return Tag::kAmbiguous;
     if (quote) {
-      if (c == '<' || c == '>') return Tag::kAmbiguous;
+      if (c == '>') return Tag::kAmbiguous;
       if (c == quote) quote = '\0';
     } else if (c == '>') {
       ++pos;
@@ -62,8 +64,9 @@ bool WithinNestingLimit(std::string_view text, std::size_t limit) {
       if (tag == Tag::kAmbiguous) return false;
       if (kind == '/') {
         depth -= depth > 0;
-      } else if (kind != '!' && kind != '?' && tag == Tag::kOpen && ++depth > limit) {
-        return false;
+      } else if (kind != '!' && kind != '?') {
+        if (++depth > limit) return false;
+        depth -= tag == Tag::kSelfClosed;  // a leaf takes a level while the engine works on it
       }
     }
   }

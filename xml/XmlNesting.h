@@ -13,8 +13,9 @@ namespace Kestrova {
 inline constexpr std::size_t kMaxXmlNesting = 100;
 
 // True when no reading of `text` by the engine can open more than `limit` elements at once; checked in one pass
-// without recursion. Text that the engine's two readers would tokenize differently (a '<' or '>' inside quotes
-// within a tag, which the engine's own writer never produces, or a comment beginning "<!-->") is refused too.
+// without recursion. Text that the engine's two readers would tokenize differently is refused too: a '<' inside
+// a tag, a '>' inside quotes within a tag (the engine's own writer produces neither), or a comment beginning
+// "<!-->".
 bool WithinNestingLimit(std::string_view text, std::size_t limit = kMaxXmlNesting);
 
 }  // namespace Kestrova

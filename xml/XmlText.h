@@ -11,11 +11,11 @@ namespace Kestrova {
 // A document is written up to and including its first element; nothing after the root element is written.
 std::string WriteXml(const TiXmlNode& node);
 
-// Replaces the content of `document` by the first `length` bytes of `text`, read with the engine's stream input
-// operator: everything up to the end of the first element. Text nested deeper than kMaxXmlNesting elements
-// (xml/XmlNesting.h) is refused before the engine sees it: the document is left empty and the result is false.
-// Otherwise the result is true; malformed text leaves the nodes built before the fault and the engine's error
-// state in the document.
+// Replaces the content of `document` by the first `length` bytes of `text` (or those before a NUL byte), read as
+// UTF-8 with the engine's stream input operator: everything up to the end of the first element. Text that is not
+// well-formed UTF-8, or nested deeper than kMaxXmlNesting elements (xml/XmlNesting.h), is refused before the
+// engine sees it: the document is left empty and the result is false. Otherwise the result is true; malformed
+// XML leaves the nodes built before the fault and the engine's error state in the document.
 bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document);
 
 }  // namespace Kestrova

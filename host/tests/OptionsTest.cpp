@@ -26,6 +26,16 @@ TEST(Options, ReadsEveryOptionAroundTheModule) {
   EXPECT_FALSE(o.help);
 }
 
+TEST(Options, ReadsWhatToSendAndToWaitFor) {
+  const Options o = std::get<Options>(Parse({"--subscribe", "{9a998734-9dd7-48d0-af93-df84b70aef3e}", "--send", "a.xml",
+                                             "--send", "-", "--echo", "--count", "2", "m.so"}));
+  ASSERT_EQ(o.subscriptions.size(), 1u);
+  EXPECT_TRUE(o.subscriptions[0] == KUID::FromText("{9A998734-9DD7-48D0-AF93-DF84B70AEF3E}"));
+  EXPECT_EQ(o.sendFiles, (std::vector<std::string>{"a.xml", "-"}));
+  EXPECT_TRUE(o.echo);
+  EXPECT_EQ(o.count, 2);
+}
+
 TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
   const Options o = std::get<Options>(Parse({"m.so"}));
   EXPECT_FALSE(o.server);
@@ -33,6 +43,10 @@ TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
   EXPECT_FALSE(o.keyDirectory);
   EXPECT_EQ(o.rounds, -1);
   EXPECT_EQ(o.timeoutSeconds, 10);
+  EXPECT_TRUE(o.subscriptions.empty());
+  EXPECT_TRUE(o.sendFiles.empty());
+  EXPECT_FALSE(o.echo);
+  EXPECT_EQ(o.count, -1);
 }
 
 TEST(Options, HelpNeedsNothingElse) {
@@ -53,6 +67,9 @@ TEST(Options, RefusesBadCommandLinesWithAReason) {
       {{"m.so", "--rounds", "many"}, "--rounds needs a whole number"},
       {{"m.so", "--rounds", "-1"}, "--rounds needs a whole number"},
       {{"m.so", "--timeout", "1000001"}, "--timeout needs a whole number"},
+      {{"m.so", "--subscribe", "{not-a-kuid}"}, "--subscribe needs a KUID"},
+      {{"m.so", "--count", "x"}, "--count needs a whole number"},
+      {{"m.so", "--send"}, "--send needs a value"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);

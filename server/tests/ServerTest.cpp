@@ -380,5 +380,16 @@ TEST(ServerOptions, ConnectionLimitTurnsAwayTheSurplus) {
   EXPECT_TRUE(alice->Command(CommandId::Ping, {{1, wire::EncodeIdPayload(alice->ServerId())}}));
 }
 
+TEST(ServerOptions, HeartbeatsGoOutAndSilentClientsTimeOutWhenAsked) {
+  ServerProcess server({"--heartbeat", "1", "--idle-timeout", "3"});
+  ASSERT_TRUE(server.Running());
+  auto quiet = Registered(server, "quiet");
+  EXPECT_TRUE(quiet->TakePacket(wire::PacketType::Heartbeat));
+  auto disconnect = quiet->WaitForClose();
+  ASSERT_TRUE(disconnect);
+  EXPECT_EQ(disconnect->status, static_cast<std::uint8_t>(StatusCode::Timedout));
+  EXPECT_EQ(disconnect->message, "Idle time-out");
+}
+
 }  // namespace
 }  // namespace silc::server::testing

@@ -34,11 +34,13 @@ struct State {
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
 
-// Text for a terminal: control characters other than tab become '?'.
+// Text for a terminal: control characters other than tab and line end become '?', so that nothing a peer sends
+// can drive the terminal; a final line end is left out (the caller ends the line).
 std::string Printable(ByteView bytes) {
   std::string text(AsText(bytes));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
   for (char& c : text)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) c = '?';
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "silc/client/ClientImpl.h"
+#include "silc/wire/Ids.h"
 
 namespace silc::client {
 
@@ -100,11 +101,8 @@ void Client::Stop() {
 }
 
 Bytes EncodeClientIdPayload(const Connection& conn) {
-  ByteView id = conn.LocalId();
-  if (id.empty()) return {};
-  Bytes out;
-  ByteWriter(out).U16(2).Len16(id);
-  return out;
+  auto id = wire::Id::Make(wire::IdType::Client, conn.LocalId());
+  return id ? wire::EncodeIdPayload(*id) : Bytes{};
 }
 
 }  // namespace silc::client

@@ -156,7 +156,8 @@ bool LibraryInit();
 
 class Client {
  public:
-  // params and version may be null (library defaults); application is handed back by Application().
+  // params and version may be null (library defaults); version is the text the key exchange announces.
+  // application is handed back by Application(). One thread at a time may use a client.
   static std::unique_ptr<Client> Create(const ClientOperations& ops, const ClientParams* params, void* application,
                                         const char* version = nullptr);
   ~Client();
@@ -204,8 +205,6 @@ class Client {
 
   // Closes every connection; no callback follows.
   void Stop();
-
-  ClientImpl& Impl() { return *impl_; }
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);

@@ -7,6 +7,12 @@
 
 namespace silc::client {
 
+namespace {
+
+constexpr std::size_t kCompactAfter = 256 * 1024;
+
+}  // namespace
+
 Engine::Engine(const Events& events, EngineSettings settings)
     : state_(std::make_unique<EngineState>(events, std::move(settings))) {}
 
@@ -15,6 +21,7 @@ Engine::~Engine() = default;
 void Engine::Start(TimePoint now) { state_->Start(now); }
 void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
 void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
+void Engine::Abandon() { state_->phase_ = Phase::Closed; }
 
 ByteView Engine::Output() const { return ByteView(state_->out_).subspan(state_->outStart_); }
 
@@ -23,6 +30,10 @@ void Engine::Consumed(std::size_t n) {
   s.outStart_ += std::min(n, s.out_.size() - s.outStart_);
   if (s.outStart_ == s.out_.size()) {
     s.out_.clear();
+    s.outStart_ = 0;
+  } else if (s.outStart_ >= kCompactAfter && s.outStart_ >= s.out_.size() / 2) {
+    // A socket that never quite catches up must not keep what it already took.
+    s.out_.erase(s.out_.begin(), s.out_.begin() + static_cast<std::ptrdiff_t>(s.outStart_));
     s.outStart_ = 0;
   }
 }
@@ -40,12 +51,6 @@ std::uint16_t Engine::SendCommand(std::uint8_t command, std::uint16_t ident, std
 bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
   return state_->SendChannelMessage(channel, flags, message);
 }
-
-void Engine::AnswerAuthMethod(bool success, AuthMethod method, ByteView data) {
-  state_->AnswerAuthMethod(success, method, data);
-}
-void Engine::AnswerVerify(bool accepted) { state_->keyExchange_.AnswerVerify(*state_, accepted); }
-void Engine::AnswerPassphrase(ByteView passphrase) { state_->AnswerPassphrase(passphrase); }
 
 EngineState::EngineState(const Events& events, EngineSettings settings)
     : events_(events), settings_(std::move(settings)) {}
@@ -75,12 +80,14 @@ void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView da
 void EngineState::Dispatch(const wire::Packet& packet) {
   using wire::PacketType;
   if (phase_ != Phase::Connected) return OnBringUpPacket(packet);
-  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage;
+  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage ||
+                 packet.type == PacketType::PrivateMessage;
   if (ordered && !held_.empty() && !resuming_) return HoldPacket(packet);
   switch (packet.type) {
     case PacketType::CommandReply: return OnCommandReply(packet);
     case PacketType::Notify: return OnNotify(packet);
     case PacketType::ChannelMessage: return OnChannelMessage(packet);
+    case PacketType::PrivateMessage: return OnPrivateMessage(packet);
     case PacketType::ChannelKey: return OnChannelKey(packet);
     case PacketType::Rekey:
     case PacketType::RekeyDone:

@@ -46,12 +46,13 @@ class Engine {
   void Receive(ByteView data, TimePoint now);
   // The transport ended (peer closed, I/O error); reason is for people.
   void TransportClosed(std::string_view reason);
+  // The application closed the connection: nothing more is sent or reported, also for bytes already fed.
+  void Abandon();
 
   // Bytes waiting to be sent; Consumed(n) removes the first n after they went out.
   ByteView Output() const;
   void Consumed(std::size_t n);
   bool WantsWrite() const { return !Output().empty(); }
-  bool WantsRead() const { return !Finished(); }
 
   // When OnTimer wants to run next (TimePoint::max() for never), and running it.
   TimePoint NextTimer() const;
@@ -64,10 +65,6 @@ class Engine {
   ByteView LocalId() const;
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
-  // Answers from the application to the engine's questions.
-  void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
-  void AnswerVerify(bool accepted);
-  void AnswerPassphrase(ByteView passphrase);
 
  private:
   std::unique_ptr<EngineState> state_;

@@ -68,6 +68,22 @@ void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, s
   events_.ChannelMessage(sender, channel, flags, message);
 }
 
+// A private message under the session keys only (no private message key): u16 flags | u16 length | data |
+// u16 pad length | padding, with no IV and no MAC. Messages under a private key are dropped: we hold none.
+void EngineState::OnPrivateMessage(const wire::Packet& packet) {
+  auto sender = wire::ClientId::From(packet.src);
+  if (!sender || (packet.flags & wire::PacketFlag::PrivateMessageKey) != 0) return;
+  ByteReader in(packet.data);
+  std::uint16_t flags = 0;
+  ByteView data, padding;
+  if (!in.U16(flags) || !in.Len16(data) || !in.Len16(padding)) return;
+  Bytes from(sender->Raw().begin(), sender->Raw().end());
+  WhenKnown({from}, [this, from, flags, text = Bytes(data.begin(), data.end())] {
+    ClientEntry* entry = entries_.FindClient(from);
+    if (entry != nullptr && !entry->nickname.empty()) events_.PrivateMessage(entry, flags, text);
+  });
+}
+
 void EngineState::OnChannelKey(const wire::Packet& packet) {
   auto payload = wire::DecodeChannelKey(packet.data);
   if (!payload) return Say(MessageType::Warning, "malformed channel key dropped: " + payload.ErrorText());

@@ -15,9 +15,6 @@ bool IsFinalReply(std::uint8_t status) {
          status != static_cast<std::uint8_t>(wire::StatusCode::ListItem);
 }
 
-// "nick@server" as WHOIS and IDENTIFY replies give it: the nickname is the part before the "@".
-std::string_view NicknameOf(std::string_view text) { return text.substr(0, text.find('@')); }
-
 }  // namespace
 
 std::uint16_t EngineState::SendCommand(CommandId command, std::uint16_t ident, std::span<const wire::Argument> args,
@@ -38,7 +35,9 @@ std::uint16_t EngineState::SendCommand(CommandId command, std::uint16_t ident, s
     return 0;
   }
   Send(wire::PacketType::Command, *payload);
-  pending_[ident] = PendingCommand{command, purpose, now_ + kCommandTimeout, std::move(ids)};
+  // QUIT has no reply: the server closes the connection.
+  if (command != CommandId::Quit)
+    pending_[ident] = PendingCommand{command, purpose, now_ + kCommandTimeout, std::move(ids)};
   return ident;
 }
 
@@ -100,6 +99,7 @@ void EngineState::OnApplicationReply(const wire::CommandPayload& reply, const wi
   for (const auto& a : reply.arguments.All()) out.arguments.push_back({a.type, a.data});
   bool ok = !wire::IsErrorStatus(status.status);
   if (ok && reply.command == CommandId::Join) return OnJoinReply(reply, raw, out);
+  if (ok && reply.command == CommandId::Leave) OnLeaveReply(reply, out);
   if (ok && (reply.command == CommandId::Whois || reply.command == CommandId::Identify)) {
     auto id = reply.arguments.Get(2);
     if (id) {
@@ -108,6 +108,19 @@ void EngineState::OnApplicationReply(const wire::CommandPayload& reply, const wi
     }
   }
   events_.CommandReplied(ok, out);
+}
+
+// LEAVE reply: (2) the channel left. Its entry stays valid for the application, no longer joined.
+void EngineState::OnLeaveReply(const wire::CommandPayload& reply, CommandReply& out) {
+  auto arg = reply.arguments.Get(2);
+  auto id = arg ? wire::DecodeIdPayload(*arg) : Result<wire::Id>(Error{""});
+  ChannelEntry* channel = id && id->Type() == wire::IdType::Channel ? entries_.FindChannel(id->Raw()) : nullptr;
+  if (channel == nullptr) return;
+  channel->joined = false;
+  channel->members.clear();
+  channelKeys_.erase(channel->id);
+  out.channel = channel;
+  out.channelName = channel->name;
 }
 
 bool EngineState::Known(ByteView id) const {

@@ -36,7 +36,9 @@ void EngineState::OnNotify(const wire::Packet& packet) {
     case NotifyType::Join: return OnJoinNotify(*notify);
     case NotifyType::Leave:
     case NotifyType::Signoff:
-    case NotifyType::Kicked: return OnMemberGone(*notify, packet.dst);
+    case NotifyType::Kicked:
+    case NotifyType::Killed: return OnMemberGone(*notify, packet.dst);
+    case NotifyType::NickChange: return OnNickChange(*notify);
     default: return;  // parsed, and of no use to this client
   }
 }
@@ -60,8 +62,8 @@ void EngineState::OnJoinNotify(const wire::NotifyPayload& notify) {
   });
 }
 
-// LEAVE (1) client; SIGNOFF (1) client, (2) message; KICKED (1) client, (2) comment, (3) kicker. The channel is
-// the packet's destination; clients nobody knows are ignored.
+// LEAVE (1) client; SIGNOFF (1) client, (2) message; KICKED and KILLED (1) client, (2) comment, (3) by whom.
+// The channel is the packet's destination; clients nobody knows are ignored.
 void EngineState::OnMemberGone(const wire::NotifyPayload& notify, const wire::Id& dst) {
   auto clientId = ClientIdArg(notify.arguments, 1);
   ClientEntry* client = clientId ? entries_.FindClient(*clientId) : nullptr;
@@ -77,9 +79,26 @@ void EngineState::OnMemberGone(const wire::NotifyPayload& notify, const wire::Id
     n.kicker = kicker ? entries_.FindClient(*kicker) : nullptr;
   }
   if (channel != nullptr) Entries::RemoveMember(*channel, client);
-  else if (notify.type == NotifyType::Signoff) entries_.RemoveFromAllChannels(client);
+  else if (notify.type == NotifyType::Signoff || notify.type == NotifyType::Killed)
+    entries_.RemoveFromAllChannels(client);
   if (client == self_ && channel != nullptr) channel->joined = false;
   events_.Notify(n);
+}
+
+// NICK_CHANGE: (1) old ID, (2) new ID, (3) nickname. The client keeps its channels under its new ID, or its
+// messages would be dropped as coming from someone not on the channel.
+void EngineState::OnNickChange(const wire::NotifyPayload& notify) {
+  auto oldId = ClientIdArg(notify.arguments, 1);
+  auto newId = ClientIdArg(notify.arguments, 2);
+  auto nickname = notify.arguments.Get(3);
+  ClientEntry* old = oldId ? entries_.FindClient(*oldId) : nullptr;
+  if (old == nullptr || !newId || !nickname || old == self_) return;
+  ClientEntry* renamed = entries_.AddClient(*newId);
+  if (renamed == nullptr || renamed == old) return;
+  renamed->nickname = std::string(NicknameOf(AsText(*nickname)));
+  renamed->username = old->username;
+  renamed->realname = old->realname;
+  entries_.ReplaceMember(old, renamed);
 }
 
 }  // namespace silc::client

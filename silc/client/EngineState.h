@@ -98,6 +98,7 @@ class EngineState {
   void OnCommandReply(const wire::Packet& packet);
   void OnApplicationReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, ByteView raw);
   void OnJoinReply(const wire::CommandPayload& reply, ByteView raw, CommandReply& out);
+  void OnLeaveReply(const wire::CommandPayload& reply, CommandReply& out);
   void OnWhoisReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, PendingCommand& pending,
                     bool last);
   void OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status);
@@ -118,6 +119,7 @@ class EngineState {
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   void OnChannelMessage(const wire::Packet& packet);
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
+  void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
 
@@ -125,6 +127,7 @@ class EngineState {
   void OnNotify(const wire::Packet& packet);
   void OnJoinNotify(const wire::NotifyPayload& notify);
   void OnMemberGone(const wire::NotifyPayload& notify, const wire::Id& dst);
+  void OnNickChange(const wire::NotifyPayload& notify);
 
   // Re-key (EngineBringUp.cpp).
   void StartRekey(TimePoint now);

@@ -59,4 +59,10 @@ void Entries::RemoveFromAllChannels(const ClientEntry* client) {
   for (auto& [id, channel] : channels_) RemoveMember(*channel, client);
 }
 
+void Entries::ReplaceMember(const ClientEntry* from, ClientEntry* to) {
+  for (auto& [id, channel] : channels_)
+    for (ChannelMember& m : channel->members)
+      if (m.client == from) m.client = to;
+}
+
 }  // namespace silc::client

@@ -10,6 +10,9 @@
 
 namespace silc::client {
 
+// "nick@server" as WHOIS, IDENTIFY and NICK_CHANGE give it: the nickname is the part before the "@".
+inline std::string_view NicknameOf(std::string_view text) { return text.substr(0, text.find('@')); }
+
 // Orders raw IDs and looks them up by view, without building a key per look-up.
 struct IdLess {
   using is_transparent = void;
@@ -34,6 +37,8 @@ class Entries {
   static bool IsMember(const ChannelEntry& channel, const ClientEntry* client);
   // Removes the client from every channel (signoff).
   void RemoveFromAllChannels(const ClientEntry* client);
+  // Puts to in from's place in every member list (a nickname change gives a client a new ID).
+  void ReplaceMember(const ClientEntry* from, ClientEntry* to);
 
  private:
   static Bytes Key(ByteView id) { return Bytes(id.begin(), id.end()); }

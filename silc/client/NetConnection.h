@@ -24,7 +24,10 @@ class NetConnection final : public Connection {
 
   void Step(TimePoint now);
   // Marks the connection for removal; nothing more is sent or reported.
-  void Abandon() { abandoned_ = true; }
+  void Abandon() {
+    abandoned_ = true;
+    engine_.Abandon();
+  }
   bool Gone() const { return abandoned_ || phase_ == Phase::Done; }
   Engine& GetEngine() { return engine_; }
 

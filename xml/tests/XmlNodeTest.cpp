@@ -57,6 +57,12 @@ TEST(XmlNode, IterateChildrenVisitsEveryChildInOrder) {
   EXPECT_EQ(a, root->FirstChild());
   EXPECT_EQ(root->IterateChildren("a", a), root->LastChild());
   EXPECT_EQ(root->IterateChildren("a", root->LastChild()), nullptr);
+
+  // A `previous` that is not a child is taken as if it were one.
+  auto other = Parse("<o><x/><a/><b/></o>");
+  KIXMLNode1* x = Root(*other)->FirstChild();
+  EXPECT_EQ(root->IterateChildren(x), x->NextSibling());
+  EXPECT_EQ(root->IterateChildren("b", x), Root(*other)->LastChild());
 }
 
 TEST(XmlNode, ElementSearchesSkipOtherKindsAndHandOutTheElementFace) {
@@ -157,6 +163,9 @@ TEST(XmlNode, InsertBeforeAndAfterPlaceACopyBesideAChild) {
   EXPECT_EQ(root->InsertBeforeChild(nullptr, NodeFace(extra.get())), nullptr);
   EXPECT_EQ(root->InsertAfterChild(root, NodeFace(extra.get())), nullptr);
   EXPECT_EQ(root->InsertAfterChild(middle, nullptr), nullptr);
+  auto document = MakeXml<TiXmlDocument>();
+  EXPECT_EQ(root->InsertBeforeChild(middle, NodeFace(document.get())), nullptr);
+  EXPECT_EQ(root->InsertEndChild(NodeFace(document.get())), nullptr);
   EXPECT_EQ(ChildValues(root), (std::vector<std::string>{"x", "m", "x"}));
 }
 

@@ -5,6 +5,7 @@
 #include "silc/client/Engine.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
+#include "silc/ske/ConnAuth.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -38,12 +39,13 @@ class EngineTest : public ::testing::Test {
   }
 
   // Moves bytes both ways until neither side has anything more to say.
-  void Pump() {
+  void Pump() { Pump(server); }
+  void Pump(ScriptedServer& peer) {
     for (int i = 0; i < 100; ++i) {
       Bytes toServer(engine->Output().begin(), engine->Output().end());
       engine->Consumed(toServer.size());
-      server.Receive(toServer);
-      Bytes toClient = server.TakeOutput();
+      peer.Receive(toServer);
+      Bytes toClient = peer.TakeOutput();
       if (!toClient.empty()) engine->Receive(toClient, now);
       if (toServer.empty() && toClient.empty()) return;
     }
@@ -303,6 +305,65 @@ TEST_F(EngineTest, NotificationsChangeMemberLists) {
   EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("hello?")));
 }
 
+TEST_F(EngineTest, NicknameChangeKeepsTheMemberOnTheChannel) {
+  wire::ClientId bob = MakeClientId(2), robert = MakeClientId(6);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  Bytes oldId = wire::EncodeIdPayload(bob.AsId()), newId = wire::EncodeIdPayload(robert.AsId());
+  server.SendNotify(NotifyType::NickChange, {{1, oldId}, {2, newId}, {3, AsBytes("robert")}}, server.channelId);
+  server.RelayMessage(robert, 0, "new name, same me");
+  std::size_t whois = server.Commands(CommandId::Whois).size();
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].nick, "robert");
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), whois);  // no look-up needed
+  EXPECT_EQ(channel->members.size(), 2u);
+}
+
+TEST_F(EngineTest, PrivateMessageFromAnotherClient) {
+  Connect();
+  wire::ClientId bob = MakeClientId(2);
+  server.directory[Copy(bob.Raw())] = {"bob", "bob@host", "Bob B"};
+  Bytes payload;
+  ByteWriter(payload).U16(0x0004).Len16("psst").Len16("pad");
+  server.Send(PacketType::PrivateMessage, server.clientId, payload, &bob.AsId());
+  server.Send(PacketType::PrivateMessage, server.clientId, Bytes{0x00, 0x00, 0x00, 0x09}, &bob.AsId());  // short
+  Pump();
+  ASSERT_EQ(rec.privateMessages.size(), 1u);
+  EXPECT_EQ(rec.privateMessages[0].nick, "bob");
+  EXPECT_EQ(rec.privateMessages[0].flags, 0x0004);
+  EXPECT_EQ(rec.privateMessages[0].text, "psst");
+}
+
+TEST_F(EngineTest, LeaveReplyEndsTheMembership) {
+  ChannelEntry* channel = JoinWith({});
+  ASSERT_NE(channel, nullptr);
+  Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  CommandArgument args[] = {{1, channelId}};
+  std::uint16_t ident = engine->SendCommand(24, 0, args);
+  server.SendReply(CommandId::Leave, ident, 0, {{2, channelId}});
+  Pump();
+  EXPECT_EQ(rec.replies.back().command, 24);
+  EXPECT_EQ(rec.replies.back().channel, channel);
+  EXPECT_FALSE(channel->joined);
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("anyone?")));
+}
+
+TEST_F(EngineTest, NothingIsReportedAfterTheApplicationClosedInsideACallback) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  rec.onMessage = [this] { engine->Abandon(); };
+  server.RelayMessage(bob, 0, "one");
+  server.RelayMessage(bob, 0, "two");
+  server.Send(PacketType::Disconnect, wire::Id{}, wire::EncodeDisconnect(0, "bye"));
+  Pump();
+  EXPECT_EQ(rec.messages.size(), 1u);
+  EXPECT_TRUE(rec.disconnected.empty());
+  EXPECT_TRUE(engine->Finished());
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, AsBytes("three")));
+}
+
 TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
   Connect();
   server.Send(PacketType::Heartbeat, wire::Id{}, {});
@@ -404,6 +465,42 @@ INSTANTIATE_TEST_SUITE_P(
                          ConnectionStatus::ErrorAuth}),
     [](const ::testing::TestParamInfo<HandshakeFailure>& p) { return std::string(p.param.name); });
 
+// The application's answer decides the authentication: none, a passphrase it gives or is asked for, or a
+// signature with the client's key over the exchange.
+TEST_F(EngineTest, ConnectionAuthenticationFollowsTheApplication) {
+  struct Case {
+    AuthMethod method;
+    std::string data;
+    std::string asked;
+    Bytes expected;  // the authentication data sent; empty for the public key, checked by its signature
+  } cases[] = {
+      {AuthMethod::None, "", "", {}},
+      {AuthMethod::Passphrase, "secret", "", Copy(AsBytes("secret"))},
+      {AuthMethod::Passphrase, "", "asked for", Copy(AsBytes("asked for"))},
+      {AuthMethod::PublicKey, "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.method));
+    rec = Recorder{};
+    rec.authMethod = c.method;
+    rec.authData = c.data;
+    rec.passphrase = c.asked;
+    Restart();
+    ScriptedServer local;
+    engine->Start(now);
+    Pump(local);
+    ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+    EXPECT_EQ(rec.passphraseQuestions, c.asked.empty() ? 0 : 1);
+    const wire::Packet* auth = local.Last(PacketType::ConnectionAuth);
+    ASSERT_NE(auth, nullptr);
+    Bytes data(auth->data.begin() + 4, auth->data.end());
+    if (c.method == AuthMethod::PublicKey)
+      EXPECT_TRUE(ClientKeyPair().Public().Verify(ske::PublicKeyAuthHash(local.KeyExchange()), data));
+    else
+      EXPECT_EQ(data, c.expected);
+  }
+}
+
 TEST_F(EngineTest, VerificationAnsweredAfterTheCallbackReturned) {
   rec.answerVerifyLater = true;
   engine->Start(now);
@@ -462,7 +559,8 @@ TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, BadFirstPacketTest,
     ::testing::Values(Bytes(32, 0x00),  // length 0
-                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),  // ID length 200
+                      // ID length 200
+                      WithPadding({0x00, 0x20, 0x00, 0x0D, 0x08, 0x00, 0xC8, 0x00, 0x01, 0x00}, 8, 22),
                       WithPadding({0x00, 0x10, 0x00, 0x0D, 0x08, 0x00, 0x00, 0x00, 0x07, 0x00}, 8, 6),   // ID type 7
                       WithPadding({0x00, 0x0E, 0x00, 0x03, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00}, 18,
                                   {0x00, 0x00, 0x00, 0x09})));  // a FAILURE: the key exchange ends
@@ -486,6 +584,20 @@ TEST_F(EngineTest, MalformedPayloadsAreDroppedAndTheSessionGoesOn) {
   ASSERT_EQ(rec.notes.size(), notes + 1);
   EXPECT_EQ(rec.notes.back().text, "still here");
   EXPECT_TRUE(rec.replies.empty());
+}
+
+// A command the server never answers is reported as timed out after 40 s; QUIT expects no answer at all.
+TEST_F(EngineTest, UnansweredCommandTimesOut) {
+  Connect();
+  CommandArgument none[] = {{1, AsBytes("x")}};
+  engine->SendCommand(12, 0, none);  // PING: the scripted server ignores it
+  engine->SendCommand(8, 0, none);   // QUIT
+  Pump();
+  AdvanceTo(now + seconds(41));
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_EQ(rec.replies[0].command, 12);
+  EXPECT_FALSE(rec.replies[0].success);
+  EXPECT_EQ(rec.replies[0].status, 54);
 }
 
 TEST_F(EngineTest, FailedJoinIsReportedWithItsStatus) {

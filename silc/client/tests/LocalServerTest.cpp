@@ -73,7 +73,8 @@ TEST_F(LocalServerTest, TwoClientsJoinAndExchangeMessages) {
   Join(alice);
   RunUntil([&] { return alice.Channel() != nullptr; });
   Join(bob);
-  RunUntil([&] { return bob.Channel() != nullptr && !alice.rec.notes.empty() && alice.rec.notes.back().nick == "bob"; });
+  auto bobJoined = [&] { return !alice.rec.notes.empty() && alice.rec.notes.back().nick == "bob"; };
+  RunUntil([&] { return bob.Channel() != nullptr && bobJoined(); });
   ASSERT_NE(alice.Channel(), nullptr);
   ASSERT_NE(bob.Channel(), nullptr) << server.Log();
   EXPECT_EQ(bob.Channel()->members.size(), 2u);

@@ -11,6 +11,11 @@ void Say(Client* c, Connection*, MessageType, std::string_view text) { Of(c).say
 void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags,
                     ByteView message) {
   Of(c).messages.push_back({sender->nickname, flags, std::string(AsText(message)), channel});
+  if (Of(c).onMessage) Of(c).onMessage();
+}
+
+void PrivateMessage(Client* c, Connection*, ClientEntry* sender, std::uint16_t flags, ByteView message) {
+  Of(c).privateMessages.push_back({sender->nickname, flags, std::string(AsText(message)), nullptr});
 }
 
 void Notify(Client* c, Connection*, const Notification& n) {
@@ -24,6 +29,7 @@ void CommandReplied(Client* c, Connection*, bool success, const CommandReply& re
 void Connected(Client* c, Connection* conn, ConnectionStatus status) {
   Of(c).connected.push_back(status);
   Of(c).lastConnection = conn;
+  if (Of(c).closeOnFailure && status != ConnectionStatus::Success) c->CloseConnection(conn);
 }
 
 void Disconnected(Client* c, Connection*, std::uint8_t status, std::string_view message) {
@@ -41,13 +47,23 @@ void Verify(Client* c, Connection*, PeerType, ByteView key, std::uint16_t, Verif
   done(r.acceptKey, context);
 }
 
+void GetAuthMethod(Client* c, Connection*, std::string_view, std::uint16_t, AuthMethodCompletion done,
+                   void* context) {
+  done(true, Of(c).authMethod, AsBytes(Of(c).authData), context);
+}
+
+void AskPassphrase(Client* c, Connection*, PassphraseCompletion done, void* context) {
+  ++Of(c).passphraseQuestions;
+  done(AsBytes(Of(c).passphrase), context);
+}
+
 void Failure(Client* c, Connection*, FailureKind kind, std::uint32_t status) {
   Of(c).failures.emplace_back(kind, status);
 }
 
 const ClientOperations kOperations = {
-    Say,     ChannelMessage, nullptr, Notify,  nullptr, CommandReplied, Connected, Disconnected,
-    nullptr, Verify,         nullptr, Failure, nullptr, nullptr,        nullptr,
+    Say,           ChannelMessage, PrivateMessage, Notify,  nullptr, CommandReplied, Connected, Disconnected,
+    GetAuthMethod, Verify,         AskPassphrase, Failure, nullptr, nullptr,        nullptr,
 };
 
 }  // namespace

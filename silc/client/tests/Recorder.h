@@ -1,6 +1,7 @@
 // Callbacks that record what the client library reports, for the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,21 @@ struct Recorder {
   std::vector<std::pair<std::uint8_t, std::string>> disconnected;
   std::vector<std::pair<FailureKind, std::uint32_t>> failures;
   std::vector<Message> messages;
+  std::vector<Message> privateMessages;
   std::vector<Note> notes;
   std::vector<Reply> replies;
   std::vector<Bytes> verifiedKeys;
   bool acceptKey = true;
   bool answerVerifyLater = false;
+  bool closeOnFailure = false;
+  AuthMethod authMethod = AuthMethod::None;  // what the authentication question is answered with
+  std::string authData;
+  std::string passphrase;  // the answer when a passphrase is asked for
+  int passphraseQuestions = 0;  // close the connection inside the connected callback when it failed
   VerifyCompletion laterCompletion = nullptr;
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
+  std::function<void()> onMessage;  // runs inside the channel message callback
 };
 
 // The fifteen callbacks, recording into the Recorder that is the client's application context.

@@ -66,6 +66,8 @@ class ScriptedServer {
   // Decrypts a channel message the client sent, with the current channel key.
   Result<wire::ChannelMessage> OpenMessage(const wire::Packet& packet);
 
+  const ske::Session& KeyExchange() const { return *session_; }
+
   const wire::Id serverId;
   const wire::Id channelId;
   wire::Id clientId;

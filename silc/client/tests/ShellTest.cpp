@@ -24,11 +24,11 @@ using Clock = std::chrono::steady_clock;
 // A loopback listener on a free port.
 class Listener {
  public:
-  explicit Listener(int family) {
+  explicit Listener(int family, int backlog = 4) {
     fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage address{};
     socklen_t length = Fill(family, address, 0);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0) {
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, backlog) != 0) {
       Close();
       return;
     }
@@ -131,6 +131,7 @@ class ShellTest : public ::testing::Test {
 };
 
 TEST_F(ShellTest, RefusedPortGivesAnErrorStatus) {
+  rec.closeOnFailure = true;  // as an application does, inside the callback
   for (int family : {AF_INET, AF_INET6}) {
     std::uint16_t port;
     {
@@ -143,6 +144,29 @@ TEST_F(ShellTest, RefusedPortGivesAnErrorStatus) {
     RunUntil(*client, [&] { return !rec.connected.empty(); }, [] {});
     EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Error}) << family;
   }
+}
+
+// A listener whose queue is full drops new connection attempts, so the connect never completes.
+TEST_F(ShellTest, ConnectThatNeverCompletesTimesOut) {
+  Listener full(AF_INET, 0);
+  ASSERT_TRUE(full.Ok());
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = Listener::Fill(AF_INET, address, full.Port());
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ClientParams params;
+  params.connectTimeoutSeconds = 1;
+  auto impatient = Client::Create(RecordingOperations(), &params, &rec);
+  impatient->Init();
+  impatient->ConnectToServer("127.0.0.1", full.Port(), nullptr);
+  RunUntil(*impatient, [&] { return !rec.connected.empty(); }, [] {});
+  EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::ErrorTimeout});
+  for (int fd : fillers) ::close(fd);
 }
 
 TEST_F(ShellTest, SessionThroughALoopbackSocketFlushesWhatTheSocketCouldNotTake) {

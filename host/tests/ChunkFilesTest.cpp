@@ -1,0 +1,62 @@
+#include "host/ChunkFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "xml/XmlText.h"
+
+namespace Kestrova::host {
+namespace {
+
+class ChunkFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = std::filesystem::temp_directory_path() / ("kss-chunks-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  std::string File(const std::string& name, const std::string& text) {
+    const std::string path = directory + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::string directory;
+};
+
+TEST_F(ChunkFilesTest, ReadsOneChunkPerFileAndOnePerInputLine) {
+  std::istringstream input("<chunk n=\"2\" />\n\n<chunk n=\"3\" />\n");
+  const std::string file = File("one.xml", "<?xml version=\"1.0\"?>\n<chunk n=\"1\">\n  <a />\n</chunk>\n");
+  auto loaded = LoadChunks({file, "-"}, input);
+  ASSERT_TRUE((std::holds_alternative<std::vector<XmlDocumentPtr>>(loaded)));
+  const auto& chunks = std::get<std::vector<XmlDocumentPtr>>(loaded);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(WriteXml(*chunks[0]->RootElement()), "<chunk n=\"1\"><a /></chunk>");
+  EXPECT_EQ(WriteXml(*chunks[2]->RootElement()), "<chunk n=\"3\" />");
+}
+
+TEST_F(ChunkFilesTest, NamesTheFileOrLineThatHoldsNoChunk) {
+  std::istringstream input("<ok />\nplain text\n");
+  const struct {
+    std::vector<std::string> files;
+    std::string message;
+  } cases[] = {
+      {{directory + "/missing.xml"}, "cannot read chunk file " + directory + "/missing.xml"},
+      {{File("empty.xml", "")}, "holds no XML element"},
+      {{File("text.xml", "just text")}, "holds no XML element"},
+      {{"-"}, "standard input line 2 holds no XML element"},
+  };
+  for (const auto& c : cases) {
+    auto loaded = LoadChunks(c.files, input);
+    ASSERT_TRUE(std::holds_alternative<ChunkFileError>(loaded)) << c.message;
+    EXPECT_NE(std::get<ChunkFileError>(loaded).message.find(c.message), std::string::npos)
+        << std::get<ChunkFileError>(loaded).message;
+  }
+}
+
+}  // namespace
+}  // namespace Kestrova::host

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Two kss-host instances with the plug-in exchange chunks through the local SILC server on loopback; a plain SILC
+# client adds chat lines and a foreign data message; then the server goes away, and a server with another key on
+# the same port is refused. Every process started here is stopped by its PID.
+# Usage: exchange_test.sh kss-host module.so silc-local-server silc-client
+set -uo pipefail
+host=$1 module=$2 server_bin=$3 client=$4
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# wait_for FILE PATTERN: until FILE holds a line matching PATTERN, for at most 20 seconds.
+wait_for() {
+  for _ in $(seq 400); do
+    grep -qE -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# start_server NAME [PORT]: the server's PID in server_pid, its port in port.
+start_server() {
+  rm -f "$work/$1.port"
+  "$server_bin" --port "${2:-0}" --ready-file "$work/$1.port" --public-key "$work/$1.pub" \
+    --private-key "$work/$1.prv" >/dev/null 2>"$work/$1.log" &
+  server_pid=$!
+  pids+=("$server_pid")
+  wait_for "$work/$1.port" '[0-9]' || { echo "the local server $1 did not start:"; cat "$work/$1.log"; exit 1; }
+  port=$(cat "$work/$1.port")
+}
+
+start_server first
+kind="{6B535300-0000-4000-8000-000000000001}"
+other="{6B535300-0000-4000-8000-000000000002}"
+mkdir -p "$work/run"
+cd "$work/run"
+channel="KSS-$work/run-main"
+echo "<chunk id=\"$other\">another kind</chunk>" >other.xml
+echo "<note id=\"$kind\">not a chunk</note>" >note.xml
+echo "<chunk>no id</chunk>" >noid.xml
+echo "<chunk id=\"{6B535300-0000-4000-8000-00000000000}\">bad id</chunk>" >badid.xml
+echo "<chunk id=\"$kind\" from=\"==clientID==\">hello from ==clientID==</chunk>" >hello.xml
+
+# R prints the chunks of one kind and echoes them.
+"$host" --key-dir "$work/r-keys" --server "127.0.0.1:$port" --subscribe "$kind" --echo --count 1 --timeout 60 \
+  "$module" >r.out 2>r.err &
+r_pid=$!
+pids+=("$r_pid")
+wait_for r.out 'progress 1.0' || fail "R did not join: $(cat r.out r.err)"
+
+# A plain client: a chat line and a data message that is no chunk message.
+mkdir -p "$work/c-keys"
+"$client" --server "127.0.0.1:$port" --channel "$channel" --key-dir "$work/c-keys" --nick chatter \
+  --send "hello there" --data $'Content-Type: text/plain\r\n\r\n<chunk id="'"$kind"'" />' --timeout 20 \
+  >c.out 2>&1 || fail "the plain client failed: $(cat c.out)"
+wait_for r.out '^<chatter> hello there$' || fail "R did not show the chat line: $(cat r.out)"
+
+# S sends what must be dropped first, then the chunk, and waits for the echo.
+"$host" --key-dir "$work/s-keys" --server "127.0.0.1:$port" --subscribe "$kind" --subscribe "$other" \
+  --send other.xml --send note.xml --send noid.xml --send badid.xml --send hello.xml --count 1 --timeout 60 \
+  "$module" >s.out 2>s.err || fail "S ended with $?: $(cat s.out s.err)"
+wait "$r_pid" || fail "R ended with $?: $(cat r.out r.err)"
+
+[ "$(grep -c '^chunk ' r.out)" = 1 ] || fail "R got other than exactly one chunk: $(grep '^chunk ' r.out)"
+grep -qE "^chunk <chunk id=\"$kind\" from=\"==[0-9A-F]+\">hello from ==[0-9A-F]+</chunk>$" r.out ||
+  fail "R did not see the sender's identity: $(grep '^chunk ' r.out)"
+grep -qF "chunk <chunk id=\"$kind\" from=\"==clientID==\">hello from ==clientID==</chunk>" s.out ||
+  fail "the echo did not come back to S with the placeholder: $(grep '^chunk ' s.out)"
+[ "$(grep -c '^chunk ' s.out)" = 1 ] || fail "S got other than exactly one chunk: $(grep '^chunk ' s.out)"
+
+# A joined host sees the server go away: it stops running and keeps its progress.
+"$host" --key-dir "$work/r-keys" --server "127.0.0.1:$port" --subscribe "$kind" --count 1 --timeout 60 \
+  "$module" >w.out 2>w.err &
+w_pid=$!
+pids+=("$w_pid")
+wait_for w.out 'progress 1.0' || fail "W did not join: $(cat w.out w.err)"
+kill "$server_pid"
+wait "$server_pid"
+wait "$w_pid" && fail "W ended well without its server"
+grep -q 'progress 1.0, running no' w.out || fail "W did not report the ended session: $(cat w.out)"
+
+# Another server on the same port presents another key: refused.
+start_server second "$port"
+"$host" --key-dir "$work/r-keys" --server "127.0.0.1:$port" --timeout 30 "$module" >k.out 2>k.err &&
+  fail "a changed server key was accepted"
+grep -q "public key of server 127.0.0.1 port $port differs" k.err || fail "no refusal line: $(cat k.err)"
+
+[ "$failures" -eq 0 ] && echo "ok: chunks exchanged, chat shown, foreign messages dropped, end and key change seen"
+exit $((failures > 0))

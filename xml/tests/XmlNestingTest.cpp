@@ -1,0 +1,163 @@
+// The nesting limit: how the scan counts, the tricks that must not hide nesting from it, and a deeply nested
+// chunk, which the engine alone cannot survive on a small thread stack.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "xml/XmlNesting.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlText.h"
+
+namespace Kestrova {
+namespace {
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Nested(std::size_t depth) { return Repeat("<n>", depth) + "x" + Repeat("</n>", depth); }
+
+TEST(XmlNesting, CountsOpenElements) {
+  const struct {
+    std::string text;
+    bool withinThree;
+  } cases[] = {
+      {Nested(3), true},
+      {Nested(4), false},
+      {"<a><b><c/></b></a>", true},
+      {"<a><b><c><d/></c></b></a>", false},
+      {"<a>" + Repeat("<b><c>x</c></b>", 50) + "</a>", true},
+      {"<a><b/><b x='1' /><b x=\"/\"/><b x=x/></a>", true},
+      // Markup that opens nothing.
+      {"<?xml version='1.0'?><!DOCTYPE a><a><b><?p x?><!--<c><c>--><![CDATA[<c><c>]]></b></a>", true},
+      {"<a><b x='1'>" + Repeat("<!-- <c> -->", 9) + "</b></a>", true},
+      // Closing tags never give credit: extra ones at the top do not make room for deeper nesting.
+      {"</x></x></x>" + Nested(4), false},
+      // Tags the engine takes for unknown markup count as elements: too deep is safe.
+      {"<a><b><1>", true},
+      {"<a><b><1><2>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithinNestingLimit(c.text, 3), c.withinThree) << c.text;
+}
+
+TEST(XmlNesting, RefusesWhatTheEngineReadsTwoWays) {
+  const std::string refused[] = {
+      // A '>' in quotes ends the tag for the stream reader but not for the parser, and the other way round.
+      "<a x='>'/><a x='>'/><a x='>'/><a x='>'/>",
+      "<r a='/>'><b/></r>",
+      // The stream reader ends "<!-->" at once, the parser reads on to the next "-->".
+      "<r><!--></r>--><a/></r>",
+      "<r><!---></r>--><a/></r>",
+      // A '<' inside a tag, and character data inside a closing tag, which fails an assertion in the reader.
+      "<a <b>",
+      "<r></r<![CDATA[>",
+      "<r><!DOCTYPE x [<!ELEMENT r ANY>]></r>",
+  };
+  for (const std::string& text : refused) EXPECT_FALSE(WithinNestingLimit(text, 100)) << text;
+}
+
+std::size_t TreeDepth(const TiXmlNode& node) {
+  std::size_t deepest = 0;
+  for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling()) {
+    deepest = std::max(deepest, TreeDepth(*child));
+  }
+  return deepest + (node.Type() == TiXmlNode::TINYXML_ELEMENT);
+}
+
+// Random texts from pieces of markup: whatever the scan lets through, the engine builds no deeper.
+TEST(XmlNesting, AcceptedTextNeverBuildsDeeperThanTheLimit) {
+  const std::string_view pieces[] = {"<a>", "</a>", "<a/>", "<a x='", "'", "\"", ">", "/>", "<!--", "-->",
+                                     "<![CDATA[", "]]>", "<?", "?>", "<!", "x", " ", "<", "/", "-", "=", "<b ",
+                                     "a=\"1\"", "</", "<?xml ", "version=", "\xC3\xA9"};
+  std::mt19937 random(7);
+  constexpr std::size_t kLimit = 2;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text;
+    for (std::uint32_t n = 1 + random() % 30; n > 0; --n) text += pieces[random() % std::size(pieces)];
+    if (!WithinNestingLimit(text, kLimit)) continue;
+    auto doc = MakeXml<TiXmlDocument>();
+    ReadXml(text.data(), text.size(), *doc);
+    ASSERT_LE(TreeDepth(*doc), kLimit) << text;
+  }
+}
+
+TEST(XmlNesting, TheEngineWritesWhatTheScanAccepts) {
+  auto doc = MakeXml<TiXmlDocument>();
+  TiXmlNode* root = doc->LinkEndChild(new TiXmlElement("r"));
+  static_cast<TiXmlElement*>(root)->SetAttribute("q", "<a> \"'/> -->");
+  root->LinkEndChild(new TiXmlText("<b> </c> />"));
+  root->LinkEndChild(new TiXmlComment(" <d> "));
+  EXPECT_TRUE(WithinNestingLimit(WriteXml(*doc), 1));
+}
+
+// Runs `work` on a thread with a stack of `bytes`.
+void OnSmallStack(std::size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, bytes);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+constexpr std::size_t kSmallStack = 64 * 1024;
+
+std::string DeepChunk() {
+  std::ifstream file(KSS_XML_FIXTURES "/deep_chunk.xml");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(XmlNestingDeathTest, DeepChunkOverflowsTheEngineOnASmallStack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string chunk = DeepChunk();
+  ASSERT_GT(chunk.size(), 1000u);
+  EXPECT_DEATH(OnSmallStack(kSmallStack,
+                            [&chunk] {
+                              TiXmlDocument doc;
+                              std::istringstream in(chunk);
+                              in >> doc;
+                            }),
+               "");
+}
+
+TEST(XmlNesting, DeepChunkIsRefusedBeforeTheEngineRecurses) {
+  const std::string chunk = DeepChunk();
+  auto doc = MakeXml<TiXmlDocument>();
+  bool read = true;
+  OnSmallStack(kSmallStack, [&] { read = ReadXml(chunk.data(), chunk.size(), *doc); });
+  EXPECT_FALSE(read);
+  EXPECT_EQ(doc->FirstChild(), nullptr);
+}
+
+TEST(XmlNesting, ChunkAtTheLimitIsReadCopiedWrittenAndDeletedOnASmallStack) {
+  const std::string chunk = "<chunk id='1'>" + Nested(kMaxXmlNesting - 1) + "</chunk>";
+  const std::string deeper = "<chunk id='1'>" + Nested(kMaxXmlNesting) + "</chunk>";
+  std::string written;
+  OnSmallStack(kSmallStack, [&] {
+    auto doc = MakeXml<TiXmlDocument>();
+    ASSERT_TRUE(ReadXml(chunk.data(), chunk.size(), *doc));
+    auto copy = MakeXml<TiXmlDocument>();
+    NodeFace(copy.get())->InsertEndChild(NodeFace(doc->RootElement()));
+    written = WriteXml(*copy);
+    EXPECT_FALSE(ReadXml(deeper.data(), deeper.size(), *doc));
+  });
+  EXPECT_EQ(written, "<chunk id=\"1\">" + Nested(kMaxXmlNesting - 1) + "</chunk>");
+}
+
+}  // namespace
+}  // namespace Kestrova
