@@ -23,7 +23,6 @@
 #include "bench/silc/measure.h"
 #include "server/tests/ServerProcess.h"
 #include "silc/client/Client.h"
-#include "silc/client/ClientImpl.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Notify.h"
 
@@ -54,7 +53,7 @@ constexpr std::size_t kMemoryStep = kStepCount - 1;
 // The receiver's figures for one step.
 struct StepFigures {
   std::int64_t cpuNs = 0, processCpuNs = 0, lastDeliveryNs = 0;
-  std::uint64_t passes = 0, randCalls = 0, wrongSize = 0;
+  std::uint64_t randCalls = 0, wrongSize = 0;
   long rssBeforeKb = 0, rssAfterKb = 0;
 };
 
@@ -193,7 +192,6 @@ bool ReceiveStep(Peer& p, std::size_t k) {
     std::int64_t start = ThreadCpuNs();
     p.client->RunOnce();
     f.cpuNs += ThreadCpuNs() - start;
-    ++f.passes;
   }
   f.processCpuNs = ProcessCpuNs() - process0;
   f.randCalls = RandCalls() - rand0;
@@ -228,19 +226,22 @@ struct SendFigures {
   std::uint64_t randCalls = 0;
 };
 
-bool Flushing(Peer& p) {
-  auto& connections = p.client->Impl().connections_;
-  return !connections.empty() && connections.front()->GetEngine().WantsWrite();
+// True when the socket takes no more output now: the pass that filled it may have left some of its output
+// waiting in the library for the next pass.
+bool SocketFull(const Peer& p) {
+  pollfd writable{p.fd, POLLOUT, 0};
+  return ::poll(&writable, 1, 0) == 0;
 }
 
 // One message: SendChannelMessage and the passes that hand it to the socket, on the thread clock; waiting for
-// the socket to take more is not counted.
+// the socket to take more is not counted. The library does not say what it still holds, so output left behind
+// by a pass after the socket drained again goes out with the next message's pass.
 bool SendOne(Peer& p, ByteView message, SendFigures& f) {
   std::uint64_t rand0 = RandCalls();
   std::int64_t start = ThreadCpuNs();
   bool sent = p.client->SendChannelMessage(p.conn, p.channel, kDataFlag, message);
   p.client->RunOnce();
-  while (sent && Flushing(p) && !p.failed && TimeLeft()) {
+  while (sent && SocketFull(p) && !p.failed && TimeLeft()) {
     f.cpuNs += ThreadCpuNs() - start;
     pollfd writable{p.fd, POLLOUT, 0};
     ::poll(&writable, 1, 10);
