@@ -74,6 +74,13 @@ grep -qF "chunk <chunk id=\"$kind\" from=\"==clientID==\">hello from ==clientID=
   fail "the echo did not come back to S with the placeholder: $(grep '^chunk ' s.out)"
 [ "$(grep -c '^chunk ' s.out)" = 1 ] || fail "S got other than exactly one chunk: $(grep '^chunk ' s.out)"
 
+# A chunk too large for one channel message is not sent, and says so.
+head -c 70000 /dev/zero | tr '\0' 'x' | sed "s|^|<chunk id=\"$kind\">|; s|\$|</chunk>|" >big.xml
+"$host" --key-dir "$work/s-keys" --server "127.0.0.1:$port" --send big.xml --timeout 30 "$module" >b.out 2>b.err ||
+  fail "the host with the large chunk ended with $?: $(cat b.out b.err)"
+grep -qE 'Chunk not sent: its message of [0-9]+ bytes exceeds the [0-9]+ bytes one channel message can carry' b.err ||
+  fail "no line for the chunk too large: $(cat b.err)"
+
 # A joined host sees the server go away: it stops running and keeps its progress.
 "$host" --key-dir "$work/r-keys" --server "127.0.0.1:$port" --subscribe "$kind" --count 1 --timeout 60 \
   "$module" >w.out 2>w.err &

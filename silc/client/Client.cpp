@@ -88,6 +88,11 @@ bool Client::SendChannelMessage(Connection* conn, ChannelEntry* channel, std::ui
   return c && c->GetEngine().SendChannelMessage(channel, flags, message);
 }
 
+std::size_t Client::MaxChannelMessage(Connection* conn, const ChannelEntry* channel) {
+  NetConnection* c = Find(*impl_, conn);
+  return c ? c->GetEngine().MaxChannelMessage(channel) : 0;
+}
+
 void Client::CloseConnection(Connection* conn) {
   NetConnection* c = Find(*impl_, conn);
   if (c == nullptr) return;

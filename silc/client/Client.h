@@ -197,8 +197,11 @@ class Client {
   std::uint16_t SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
                             const std::vector<CommandArgument>& arguments);
 
-  // Sends a channel message with the channel key. False when not joined or the connection cannot send.
+  // Sends a channel message with the channel key. False when not joined, the connection cannot send, or the
+  // message is longer than one channel message carries (it is never cut).
   bool SendChannelMessage(Connection* conn, ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  // The most message bytes one channel message on channel can carry; 0 when the channel cannot be sent on.
+  std::size_t MaxChannelMessage(Connection* conn, const ChannelEntry* channel);
 
   // Closes a connection (no callback follows); safe inside a callback. The pointer is invalid after the pass.
   void CloseConnection(Connection* conn);

@@ -21,6 +21,7 @@ Engine::~Engine() = default;
 void Engine::Start(TimePoint now) { state_->Start(now); }
 void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
 void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
+std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
 void Engine::Abandon() { state_->phase_ = Phase::Closed; }
 
 ByteView Engine::Output() const { return ByteView(state_->out_).subspan(state_->outStart_); }

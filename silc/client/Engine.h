@@ -65,6 +65,7 @@ class Engine {
   ByteView LocalId() const;
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  std::size_t MaxChannelMessage(const ChannelEntry* channel);
 
  private:
   std::unique_ptr<EngineState> state_;

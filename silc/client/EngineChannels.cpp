@@ -26,18 +26,29 @@ std::optional<wire::Id> IdOfType(std::optional<ByteView> arg, wire::IdType type)
 
 }  // namespace
 
-bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
-  if (phase_ != Phase::Connected || channel == nullptr || !channel->joined || !localClientId_) return false;
+std::optional<EngineState::Sending> EngineState::SendingOn(const ChannelEntry* channel) {
+  if (phase_ != Phase::Connected || channel == nullptr || !channel->joined || !localClientId_) return std::nullopt;
   auto ring = channelKeys_.find(channel->id);
   auto channelId = wire::ChannelId::FromRaw(channel->id);
-  if (ring == channelKeys_.end() || !ring->second.HasKey() || !channelId) return false;
-  auto payload = ring->second.Current().Encrypt(flags, message, *localClientId_, *channelId);
+  if (ring == channelKeys_.end() || !ring->second.HasKey() || !channelId) return std::nullopt;
+  return Sending{ring->second.Current(), *channelId};
+}
+
+bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
+  auto sending = SendingOn(channel);
+  if (!sending) return false;
+  auto payload = sending->key.Encrypt(flags, message, *localClientId_, sending->channel);
   if (!payload) {
     Say(MessageType::Error, "cannot send the channel message: " + payload.ErrorText());
     return false;
   }
-  SendTo(wire::PacketType::ChannelMessage, channelId->AsId(), *payload);
+  SendTo(wire::PacketType::ChannelMessage, sending->channel.AsId(), *payload);
   return true;
+}
+
+std::size_t EngineState::MaxChannelMessage(const ChannelEntry* channel) {
+  auto sending = SendingOn(channel);
+  return sending ? sending->key.MaxData(*localClientId_, sending->channel) : 0;
 }
 
 void EngineState::OnChannelMessage(const wire::Packet& packet) {

@@ -125,7 +125,7 @@ void EngineState::OnLeaveReply(const wire::CommandPayload& reply, CommandReply& 
 
 bool EngineState::Known(ByteView id) const {
   if (unresolvable_.contains(id)) return true;
-  ClientEntry* entry = const_cast<Entries&>(entries_).FindClient(id);
+  const ClientEntry* entry = entries_.FindClient(id);
   return entry != nullptr && !entry->nickname.empty();
 }
 

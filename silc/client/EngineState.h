@@ -117,6 +117,13 @@ class EngineState {
 
   // Channels (EngineChannels.cpp).
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  // The channel's current key with both IDs, when the channel can be sent on.
+  struct Sending {
+    wire::ChannelKey& key;
+    wire::ChannelId channel;
+  };
+  std::optional<Sending> SendingOn(const ChannelEntry* channel);
+  std::size_t MaxChannelMessage(const ChannelEntry* channel);
   void OnChannelMessage(const wire::Packet& packet);
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
   void OnPrivateMessage(const wire::Packet& packet);

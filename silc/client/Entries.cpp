@@ -15,6 +15,7 @@ auto* FindIn(Map& map, ByteView id) {
 }  // namespace
 
 ClientEntry* Entries::FindClient(ByteView id) { return FindIn(clients_, id); }
+const ClientEntry* Entries::FindClient(ByteView id) const { return FindIn(clients_, id); }
 
 ClientEntry* Entries::AddClient(ByteView id) {
   if (ClientEntry* known = FindClient(id)) return known;

@@ -26,6 +26,7 @@ class Entries {
   static constexpr std::size_t kMaxClients = 65536;
 
   ClientEntry* FindClient(ByteView id);
+  const ClientEntry* FindClient(ByteView id) const;
   // The entry for id, created when new; null when the cap is reached.
   ClientEntry* AddClient(ByteView id);
   ChannelEntry* FindChannel(ByteView id);

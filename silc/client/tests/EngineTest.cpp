@@ -201,6 +201,14 @@ TEST_F(EngineTest, ChannelMessagesBothWays) {
   EXPECT_EQ(opened->flags, 0x0080);
   EXPECT_EQ(AsText(opened->data), "<chunk id='1'/>");
 
+  // The largest message that fits goes out whole; one byte more is refused, not cut.
+  std::size_t max = engine->MaxChannelMessage(channel);
+  EXPECT_GT(max, 60000u);
+  EXPECT_TRUE(engine->SendChannelMessage(channel, 0, Bytes(max, 'x')));
+  EXPECT_FALSE(engine->SendChannelMessage(channel, 0, Bytes(max + 1, 'x')));
+  Pump();
+  EXPECT_EQ(server.OpenMessage(*server.Last(PacketType::ChannelMessage))->data.size(), max);
+
   server.RelayMessage(bob, 0, "hello");
   Pump();
   ASSERT_EQ(rec.messages.size(), 1u);

@@ -1,0 +1,118 @@
+// The cost of one chunk on its way, without a network: on the sending side the copy, the placeholder
+// substitution, the text, the MIME entity and the channel-message encryption; on the receiving side the
+// decryption, the MIME decoding, the parsing, the substitution back and the delivery to one receiver.
+// Prints microseconds and allocations per chunk for chunks of about 200 B, 4 KB and 60 KB.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "DataTransfer_SILC/ChunkMessage.h"
+#include "DataTransfer_SILC/ChunkText.h"
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/core/Random.h"
+#include "silc/wire/ChannelMessage.h"
+#include "silc/wire/Ids.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlText.h"
+
+namespace {
+
+std::size_t allocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+extern "C" bool GetFactoriesWithInterface(const Kestrova::KUID*, Kestrova::KIObjectBaseList1*) { return false; }
+
+namespace {
+
+using namespace Kestrova;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kKind = "{6B535300-0000-4000-8000-0000000000BE}";
+
+class Counter final : public KIChunkReceiver {
+ public:
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "counter"; }
+  bool ReceiveChunk(KIXMLNode1*) override {
+    ++received;
+    return true;
+  }
+  std::size_t received = 0;
+};
+
+// A chunk of about `bytes` bytes of text: items with attributes and text, one naming the sender.
+XmlDocumentPtr MakeChunk(std::size_t bytes) {
+  std::string text = std::string("<chunk id=\"") + kKind + "\" from=\"==clientID==\">";
+  for (int i = 0; text.size() + 40 < bytes; ++i) text += "<item n=\"" + std::to_string(i) + "\">value text</item>";
+  text += "</chunk>";
+  XmlDocumentPtr document = MakeXml<TiXmlDocument>();
+  ReadXml(text.data(), text.size(), *document);
+  return document;
+}
+
+struct Figures {
+  double microseconds;
+  double allocations;
+};
+
+template <class Step>
+Figures Measure(int rounds, Step step) {
+  step();  // warm up
+  const std::size_t allocationsBefore = allocations;
+  const auto start = Clock::now();
+  for (int i = 0; i < rounds; ++i) step();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return {seconds * 1e6 / rounds, static_cast<double>(allocations - allocationsBefore) / rounds};
+}
+
+}  // namespace
+
+int main() {
+  const std::string ownId = "7F0000012863A9F0EA7BB98050796B64";
+  const silc::Bytes rawClient = silc::RandomBytes(16), rawChannel = silc::RandomBytes(8);
+  const auto sender = *silc::wire::ClientId::FromRaw(rawClient);
+  const auto channel = *silc::wire::ChannelId::FromRaw(rawChannel);
+  auto key = silc::wire::ChannelKey::Create("aes-256-cbc", silc::RandomBytes(32), "hmac-sha1-96");
+  if (!key) {
+    std::fprintf(stderr, "no channel key: %s\n", key.ErrorText().c_str());
+    return 1;
+  }
+  SilcDataTransfer receiver;
+  receiver.ownClientId = "00112233445566778899AABBCCDDEEFF";
+  Counter counter;
+  KUID kind{};
+  ParseKUID(kKind, kind);
+  receiver.Subscribe(&counter, kind);
+
+  std::printf("%-8s %14s %12s %14s %12s\n", "chunk", "send us", "send allocs", "receive us", "recv allocs");
+  for (std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{60000}}) {
+    XmlDocumentPtr chunk = MakeChunk(size);
+    KIXMLNode1* node = NodeFace(chunk->RootElement());
+    const int rounds = size > 10000 ? 500 : 5000;
+    silc::Bytes payload;
+    const Figures send = Measure(rounds, [&] {
+      const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownId));
+      payload = std::move(*key->Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel));
+    });
+    const Figures receive = Measure(rounds, [&] {
+      auto message = key->Decrypt(payload, sender, channel);
+      receiver.HandleChannelMessage("peer", message->flags, message->data);
+    });
+    std::printf("%-8zu %14.1f %12.0f %14.1f %12.0f\n", WriteXml(*chunk->RootElement()).size(), send.microseconds,
+                send.allocations, receive.microseconds, receive.allocations);
+  }
+  std::printf("delivered %zu chunks\n", counter.received);
+  return 0;
+}

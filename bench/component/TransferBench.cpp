@@ -1,0 +1,301 @@
+// Two transfer objects in one process meet on one channel of a SILC server (the local server, started here on a
+// free loopback port, or any server given with --server HOST:PORT) and send chunks through it. The host loop
+// drives both with RunStep as fast as it can. Prints, per chunk size: chunks per second one way and both ways,
+// p50/p99 latency from Send to ReceiveChunk at full speed and paced, CPU time per chunk spent in the sending and
+// in the receiving object, whether any chunk was lost, duplicated or reordered, the memory of the process over a
+// long run, and the largest chunk that gets through one channel message.
+// Usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "common/InterfaceTable.h"
+#include "server/tests/ServerProcess.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlText.h"
+
+namespace {
+
+using namespace Kestrova;
+using Clock = std::chrono::steady_clock;
+
+class KeyDirectory final : public ImplementsInterfaces<KeyDirectory, KIDirectoryProvider> {
+ public:
+  static constexpr InterfaceTable<KeyDirectory, 1> kInterfaces{
+      " ## NAME ## [.\\bench]", {{{KIDirectoryProvider::kId, &CastTo<KeyDirectory, KIDirectoryProvider>}}}};
+  void SetDirectory(const char* path) override { path_ = path; }
+  const char* GetDirectory() override { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+KeyDirectory keyDirectory;
+
+}  // namespace
+
+extern "C" bool GetFactoriesWithInterface(const KUID*, KIObjectBaseList1* list) {
+  list->Add(&keyDirectory);
+  return true;
+}
+
+namespace {
+
+constexpr const char* kKindText = "{6B535300-0000-4000-8000-0000000000BE}";
+
+// User and system time of the calling thread, the one that drives both objects.
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Heap bytes in use: what must stay flat however many chunks pass.
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+// Checks arrivals: each chunk carries its sequence number and its send time.
+class Tally final : public KIChunkReceiver {
+ public:
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "tally"; }
+  bool ReceiveChunk(KIXMLNode1* chunk) override {
+    const TiXmlElement* element = EngineNode(chunk)->ToElement();
+    int sequence = -1;
+    double sent = 0;
+    element->QueryIntAttribute("n", &sequence);
+    element->QueryDoubleAttribute("t", &sent);
+    latencies.push_back((Seconds(Clock::now()) - sent) * 1e6);
+    if (sequence != expected) disorder = true;
+    expected = sequence + 1;
+    ++received;
+    largest = std::max(largest, WriteXml(*element).size());
+    return true;
+  }
+  void Reset() {
+    latencies.clear();
+    expected = 0;
+    received = 0;
+    disorder = false;
+  }
+  std::vector<double> latencies;
+  int expected = 0, received = 0;
+  bool disorder = false;
+  std::size_t largest = 0;
+};
+
+// One transfer object with its CPU account.
+struct Instance {
+  SilcDataTransfer transfer;
+  Tally tally;
+  double cpu = 0;
+
+  template <class Call>
+  auto Timed(Call call) {
+    const double before = ThreadCpuSeconds();
+    auto result = call();
+    cpu += ThreadCpuSeconds() - before;
+    return result;
+  }
+  void Step() {
+    Timed([&] { return transfer.RunStep(); });
+  }
+  void Send(TiXmlElement& chunk) {
+    Timed([&] {
+      transfer.Send(NodeFace(&chunk));
+      return 0;
+    });
+  }
+};
+
+XmlOwned<TiXmlElement> MakeChunk(std::size_t bytes) {
+  auto chunk = MakeXml<TiXmlElement>("chunk");
+  chunk->SetAttribute("id", kKindText);
+  chunk->SetAttribute("from", "==clientID==");
+  std::string text;
+  while (text.size() + 80 < bytes) text += "payload text ";
+  chunk->LinkEndChild(new TiXmlText(text.c_str()));
+  return chunk;
+}
+
+void Stamp(TiXmlElement& chunk, int sequence) {
+  chunk.SetAttribute("n", sequence);
+  chunk.SetDoubleAttribute("t", Seconds(Clock::now()));
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+  return values[index];
+}
+
+bool JoinBoth(Instance& a, Instance& b, const std::string& server, const std::string& base) {
+  const std::string channel = "kss-bench-" + std::to_string(getpid());
+  for (Instance* each : {&a, &b}) {
+    each->transfer.server = server;
+    each->transfer.channelName = channel;
+  }
+  keyDirectory.SetDirectory((base + "/a").c_str());
+  a.Step();
+  keyDirectory.SetDirectory((base + "/b").c_str());
+  b.Step();
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < deadline) {
+    a.Step();
+    b.Step();
+    if (a.transfer.progress == 1.0f && b.transfer.progress == 1.0f) break;
+    usleep(1000);
+  }
+  // Let each see the other's join before chunks flow.
+  for (int i = 0; i < 200; ++i) {
+    a.Step();
+    b.Step();
+    usleep(500);
+  }
+  return a.transfer.progress == 1.0f && b.transfer.progress == 1.0f;
+}
+
+// Drives both until `want` chunks arrived at each receiver, or 30 s passed.
+void Drain(Instance& a, Instance& b, int wantAtA, int wantAtB) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while ((a.tally.received < wantAtA || b.tally.received < wantAtB) && Clock::now() < deadline) {
+    a.Step();
+    b.Step();
+  }
+}
+
+struct Result {
+  double perSecond, p50, p99, sendCpuUs, receiveCpuUs;
+  bool intact;
+};
+
+// `count` chunks from a to b (and from b to a when `both`), sent as fast as the loop goes or every `pace`.
+Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std::chrono::microseconds pace) {
+  a.tally.Reset();
+  b.tally.Reset();
+  a.cpu = b.cpu = 0;
+  auto chunkA = MakeChunk(size), chunkB = MakeChunk(size);
+  const auto start = Clock::now();
+  auto next = start;
+  for (int n = 0; n < count; ++n) {
+    if (pace.count() > 0) {
+      while (Clock::now() < next) {
+        a.Step();
+        b.Step();
+      }
+      next += pace;
+    }
+    Stamp(*chunkA, n);
+    a.Send(*chunkA);
+    if (both) {
+      Stamp(*chunkB, n);
+      b.Send(*chunkB);
+    }
+    a.Step();
+    b.Step();
+  }
+  Drain(a, b, both ? count : 0, count);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> latencies = b.tally.latencies;
+  latencies.insert(latencies.end(), a.tally.latencies.begin(), a.tally.latencies.end());
+  const int delivered = b.tally.received + a.tally.received;
+  const bool intact = b.tally.received == count && !b.tally.disorder &&
+                      (!both || (a.tally.received == count && !a.tally.disorder));
+  // Both ways, each object sends and receives one chunk per round: its CPU per chunk counts both sides.
+  const double sendCpu = (both ? (a.cpu + b.cpu) / 2 : a.cpu) * 1e6 / count;
+  const double receiveCpu = both ? sendCpu : b.cpu * 1e6 / count;
+  return {delivered / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99), sendCpu, receiveCpu, intact};
+}
+
+// The largest chunk text that arrives, by bisection between sizes that do and do not.
+std::size_t LargestChunk(Instance& a, Instance& b) {
+  std::size_t good = 1000, bad = 70000;
+  while (bad - good > 16) {
+    const std::size_t size = (good + bad) / 2;
+    b.tally.Reset();
+    auto chunk = MakeChunk(size);
+    Stamp(*chunk, 0);
+    a.Send(*chunk);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+    while (b.tally.received == 0 && Clock::now() < deadline) {
+      a.Step();
+      b.Step();
+    }
+    (b.tally.received > 0 ? good : bad) = size;
+  }
+  return good;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::string> server;
+  int chunks = 2000, longRun = 100000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--server") server = argv[i + 1];
+    if (name == "--chunks") chunks = std::atoi(argv[i + 1]);
+    if (name == "--long") longRun = std::atoi(argv[i + 1]);
+  }
+  std::unique_ptr<silc::server::testing::ServerProcess> local;
+  if (!server) {
+    local = std::make_unique<silc::server::testing::ServerProcess>();
+    if (!local->Running()) {
+      std::fprintf(stderr, "the local server did not start\n");
+      return 1;
+    }
+    server = "127.0.0.1:" + std::to_string(local->Port());
+  }
+  const std::string base = std::filesystem::temp_directory_path() / ("kss-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base + "/a");
+  std::filesystem::create_directories(base + "/b");
+  auto a = std::make_unique<Instance>(), b = std::make_unique<Instance>();
+  KUID kind{};
+  ParseKUID(kKindText, kind);
+  a->transfer.Subscribe(&a->tally, kind);
+  b->transfer.Subscribe(&b->tally, kind);
+  if (!JoinBoth(*a, *b, *server, base)) {
+    std::fprintf(stderr, "the two objects did not join\n");
+    return 1;
+  }
+  std::printf("server %s, %d chunks per run\n", server->c_str(), chunks);
+  std::printf("%-7s %-10s %12s %10s %10s %12s %12s %7s\n", "size", "run", "chunks/s", "p50 us", "p99 us",
+              "send cpu us", "recv cpu us", "intact");
+  for (std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{60000}}) {
+    const int count = size > 10000 ? chunks / 10 : chunks;
+    const struct {
+      const char* name;
+      bool both;
+      std::chrono::microseconds pace;
+    } runs[] = {{"one way", false, {}}, {"both ways", true, {}}, {"paced", false, std::chrono::microseconds(2000)}};
+    for (const auto& run : runs) {
+      const Result r = Run(*a, *b, size, count, run.both, run.pace);
+      std::printf("%-7zu %-10s %12.0f %10.0f %10.0f %12.1f %12.1f %7s\n", size, run.name, r.perSecond, r.p50, r.p99,
+                  r.sendCpuUs, r.receiveCpuUs, r.intact ? "yes" : "NO");
+    }
+  }
+  const std::size_t before = HeapInUse();
+  const Result longResult = Run(*a, *b, 200, longRun, false, {});
+  std::printf("heap in use: %zu kB before and %zu kB after %d more chunks of 200 B (%s)\n", before / 1024,
+              HeapInUse() / 1024, longRun, longResult.intact ? "all intact" : "NOT intact");
+  std::printf("largest chunk that gets through: %zu bytes of text\n", LargestChunk(*a, *b));
+  a->transfer.Stop();
+  b->transfer.Stop();
+  std::filesystem::remove_all(base);
+  return 0;
+}
