@@ -62,6 +62,7 @@ std::uint16_t EngineState::SendApplicationCommand(std::uint8_t command, std::uin
       for (std::size_t i = 0; i < wireArgs.size(); ++i) wireArgs[i].data = copies[i] == oldId ? newId : copies[i];
       SendCommand(id, ident, wireArgs, Purpose::Application);
     });
+    events_.Command(true, command, 0);
     return ident;
   }
   std::uint16_t sent = SendCommand(id, ident, wireArgs, Purpose::Application);
