@@ -1,23 +1,15 @@
 // Per-message cost of the client library's channel-message path, send and receive, through the whole engine
 // (packet layer, channel key, member look-up, callback), for 200 B, 4 KB and 60 KB messages: CPU time per
 // message, calls into the random generator per message, and resident memory before and after many messages.
-#include <openssl/rand.h>
 #include <time.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "bench/silc/measure.h"
 #include "silc/client/Engine.h"
 #include "silc/client/tests/ScriptedServer.h"
-
-// Every draw of randomness goes through RAND_bytes; the bench is linked with --wrap=RAND_bytes to count them.
-extern "C" int __real_RAND_bytes(unsigned char* buf, int num);
-static std::size_t gRandCalls = 0;
-extern "C" int __wrap_RAND_bytes(unsigned char* buf, int num) {
-  ++gRandCalls;
-  return __real_RAND_bytes(buf, num);
-}
 
 namespace {
 
@@ -63,14 +55,14 @@ void Measure(Engine& engine, ScriptedServer& server, const wire::ClientId& bob, 
   std::string text(size, 'm');
   ByteView data = AsBytes(text);
 
-  std::size_t rand0 = gRandCalls;
+  std::size_t rand0 = silc::bench::RandCalls();
   double start = CpuSeconds();
   for (int i = 0; i < count; ++i) {
     engine.SendChannelMessage(gChannel, 0x0080, data);
     engine.Consumed(engine.Output().size());
   }
   double send = (CpuSeconds() - start) / count;
-  double sendRand = static_cast<double>(gRandCalls - rand0) / count;
+  double sendRand = static_cast<double>(silc::bench::RandCalls() - rand0) / count;
 
   // Relayed messages, made ahead, fed in slices the size a socket read gives.
   for (int i = 0; i < count; ++i) server.RelayMessage(bob, 0x0080, text);

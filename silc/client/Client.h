@@ -206,7 +206,7 @@ class Client {
   // Closes a connection (no callback follows); safe inside a callback. The pointer is invalid after the pass.
   void CloseConnection(Connection* conn);
 
-  // Closes every connection; no callback follows.
+  // Closes every connection; no callback follows. Safe inside a callback, unlike destroying the client.
   void Stop();
 
  private:

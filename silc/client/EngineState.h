@@ -104,7 +104,7 @@ class EngineState {
   void OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status);
   void ExpireCommands(TimePoint now);
 
-  // Resolution of unknown client IDs by WHOIS (EngineCommands.cpp).
+  // Resolution of unknown client IDs by WHOIS (EngineResolution.cpp).
   bool Known(ByteView id) const;
   // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known.
   void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume);

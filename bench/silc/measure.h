@@ -1,0 +1,43 @@
+// Clocks and memory figures for the benchmarks: CPU time of the calling thread and of the whole process, a
+// monotonic clock that several processes share, the resident set of the calling process, and the calls into
+// the random generator (benches that link bench_rand_count).
+#pragma once
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace silc::bench {
+
+inline std::int64_t Nanoseconds(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+inline std::int64_t ThreadCpuNs() { return Nanoseconds(CLOCK_THREAD_CPUTIME_ID); }
+inline std::int64_t MonotonicNs() { return Nanoseconds(CLOCK_MONOTONIC); }
+
+// User and system time of the process, from getrusage.
+inline std::int64_t ProcessCpuNs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  std::int64_t us = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1'000'000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+  return us * 1000;
+}
+
+inline long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// RAND_bytes calls of this process so far.
+std::uint64_t RandCalls();
+
+}  // namespace silc::bench
