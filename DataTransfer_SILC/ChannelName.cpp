@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "DataTransfer_SILC/ChannelNameProfile.h"
+#include "silc/wire/NamePrep.h"
 #include "silc/core/Hash.h"
 
 namespace Kestrova {
@@ -36,7 +36,7 @@ std::string_view Prefix(std::string_view name, std::size_t bytes) {
 }  // namespace
 
 std::string ChannelNameForDirectory(std::string_view directory) {
-  std::string name = ReplaceProhibitedCharacters(std::string(kPrefix) + std::string(directory) + std::string(kSuffix));
+  std::string name = silc::wire::ReplaceProhibitedCharacters(std::string(kPrefix) + std::string(directory) + std::string(kSuffix));
   if (name.size() <= kMaxChannelNameBytes) return name;
   const std::size_t keep = kMaxChannelNameBytes - 1 - kDigestDigits - kSuffix.size();
   return std::string(Prefix(name, keep)) + "-" + DigestText(directory) + std::string(kSuffix);

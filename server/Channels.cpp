@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 #include "server/Server.h"
 #include "silc/wire/ChannelKey.h"
 
@@ -49,7 +49,7 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
   if ((cipher && AsText(*cipher) != Registry::kChannelCipher) || (hmac && AsText(*hmac) != Registry::kChannelHmac))
     return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownAlgorithm);
   std::string_view name = AsText(*nameArg).substr(0, kMaxChannelName);
-  auto prepared = PrepareChannelName(name);
+  auto prepared = wire::PrepareChannelName(name);
   if (!prepared) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadChannel);
   if (Channel* existing = registry_.FindChannelByName(*prepared); existing && IsMember(*existing, client)) {
     Bytes channelId = wire::EncodeIdPayload(ChannelIdOf(*existing));

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 #include "server/Server.h"
 
 namespace silc::server {
@@ -61,7 +61,7 @@ void Server::HandleCommand(Connection& conn, ByteView payload) {
 void Server::CommandNick(Connection& conn, const wire::CommandPayload& cmd) {
   auto nick = cmd.arguments.Get(1);
   if (!nick) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NotEnoughParams);
-  if (!PrepareIdentifier(AsText(*nick))) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadNickname);
+  if (!wire::PrepareIdentifier(AsText(*nick))) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadNickname);
   Client& client = *conn.client;
   wire::Id oldId = ClientIdOf(client);
   if (!registry_.ChangeNickname(client, std::string(AsText(*nick))))

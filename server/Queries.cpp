@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 #include "server/Server.h"
 
 namespace silc::server {
@@ -116,10 +116,10 @@ void Server::CommandIdentify(Connection& conn, const wire::CommandPayload& cmd) 
         items.push_back(IdentifyItem(ClientIdOf(*client)));
       if (items.empty()) items.push_back({wire::StatusCode::NoSuchNick, {{2, Text(query)}}});
     } else if (auto server = cmd.arguments.Get(2)) {
-      if (PrepareIdentifier(AsText(*server)) == PrepareIdentifier(serverName_)) items.push_back(IdentifyItem(ServerId()));
+      if (wire::PrepareIdentifier(AsText(*server)) == wire::PrepareIdentifier(serverName_)) items.push_back(IdentifyItem(ServerId()));
       else items.push_back({wire::StatusCode::NoSuchServer, {{2, Text(AsText(*server))}}});
     } else if (auto name = cmd.arguments.Get(3)) {
-      auto prepared = PrepareChannelName(AsText(*name));
+      auto prepared = wire::PrepareChannelName(AsText(*name));
       const Channel* channel = prepared ? registry_.FindChannelByName(*prepared) : nullptr;
       if (channel) items.push_back(IdentifyItem(ChannelIdOf(*channel)));
       else items.push_back({wire::StatusCode::NoSuchChannel, {{2, Text(AsText(*name))}}});
@@ -139,7 +139,7 @@ void Server::CommandUsers(Connection& conn, const wire::CommandPayload& cmd) {
     channel = registry_.FindChannel(id->Raw());
     if (!channel) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchChannelId, {{2, *idArg}});
   } else if (auto name = cmd.arguments.Get(2)) {
-    auto prepared = PrepareChannelName(AsText(*name));
+    auto prepared = wire::PrepareChannelName(AsText(*name));
     channel = prepared ? registry_.FindChannelByName(*prepared) : nullptr;
     if (!channel) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchChannel, {{2, *name}});
   } else {

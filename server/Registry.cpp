@@ -1,6 +1,6 @@
 #include "server/Registry.h"
 
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 #include "silc/core/Random.h"
 
 namespace silc::server {
@@ -20,7 +20,7 @@ Result<Bytes> Registry::FreeClientId(std::string_view preparedNickname) const {
 
 Result<Client*> Registry::AddClient(ConnectionId connection, std::string nickname, std::string username,
                                     std::string realname) {
-  auto prepared = PrepareIdentifier(nickname);
+  auto prepared = wire::PrepareIdentifier(nickname);
   if (!prepared) return Error{"the nickname is not a valid identifier"};
   auto id = FreeClientId(*prepared);
   if (!id) return id.TakeError();
@@ -37,7 +37,7 @@ Result<Client*> Registry::AddClient(ConnectionId connection, std::string nicknam
 }
 
 Status Registry::ChangeNickname(Client& client, std::string nickname) {
-  auto prepared = PrepareIdentifier(nickname);
+  auto prepared = wire::PrepareIdentifier(nickname);
   if (!prepared) return Error{"the nickname is not a valid identifier"};
   auto id = FreeClientId(*prepared);
   if (!id) return id.TakeError();
@@ -62,7 +62,7 @@ Client* Registry::FindClient(ByteView id) const {
 
 std::vector<Client*> Registry::FindByNickname(std::string_view nickname) const {
   std::vector<Client*> found;
-  auto prepared = PrepareIdentifier(nickname);
+  auto prepared = wire::PrepareIdentifier(nickname);
   if (!prepared) return found;
   for (const auto& [id, client] : clients_)
     if (client->preparedNickname == *prepared) found.push_back(client.get());

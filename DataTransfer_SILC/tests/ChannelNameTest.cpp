@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DataTransfer_SILC/ChannelNameProfile.h"
+#include "silc/wire/NamePrep.h"
 
 namespace Kestrova {
 namespace {
@@ -50,18 +50,7 @@ TEST(ChannelName, ShorteningNeverSplitsACharacter) {
   for (int i = 0; i < 200; ++i) directory += "\xc3\xa9";
   const std::string name = ChannelNameForDirectory(directory);
   EXPECT_LE(name.size(), kMaxChannelNameBytes);
-  EXPECT_EQ(ReplaceProhibitedCharacters(name), name);
-}
-
-TEST(ChannelNameProfile, KnowsTheEdgesOfItsRanges) {
-  const struct {
-    std::uint32_t codePoint;
-    bool prohibited;
-  } cases[] = {{0x20, true},     {0x21, false},    {0x7E, false},   {0x7F, true},     {0xA0, true},
-               {0xA1, false},    {0xE9, false},    {0x2BFF, true},  {0x2C00, false},  {0xD7A3, false},
-               {0xD7A4, true},   {0xF900, false},  {0xFFFE, true},  {0x1FFFF, true},  {0x20000, false},
-               {0xEFFFD, false}, {0xF0000, true},  {0x10FFFF, true}};
-  for (const auto& c : cases) EXPECT_EQ(IsProhibitedInChannelName(c.codePoint), c.prohibited) << std::hex << c.codePoint;
+  EXPECT_EQ(silc::wire::ReplaceProhibitedCharacters(name), name);
 }
 
 }  // namespace

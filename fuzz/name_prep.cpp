@@ -1,14 +1,14 @@
-// Nickname and channel-name preparation of the local server, on names as clients send them. A prepared name
+// Nickname and channel-name preparation as servers apply it to names clients send. A prepared name
 // must prepare to itself again: lookups compare prepared forms.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (auto prepare : {&silc::server::PrepareIdentifier, &silc::server::PrepareChannelName}) {
+  for (auto prepare : {&silc::wire::PrepareIdentifier, &silc::wire::PrepareChannelName}) {
     auto once = prepare(text);
     if (!once) continue;
     auto twice = prepare(*once);

@@ -1,11 +1,11 @@
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <vector>
 
-namespace silc::server {
+namespace silc::wire {
 namespace {
 
 struct Range {
@@ -57,11 +57,6 @@ bool InRanges(const Range* begin, const Range* end, char32_t c) {
   return it != begin && c <= std::prev(it)->last;
 }
 
-bool Prohibited(char32_t c) {
-  if ((c & 0xFFFE) == 0xFFFE) return true;  // the last two code points of every plane
-  return InRanges(std::begin(kProhibited), std::end(kProhibited), c);
-}
-
 void AppendFolded(char32_t c, std::u32string& out) {
   if (c == 0x00DF) {
     out += U"ss";
@@ -80,23 +75,36 @@ void AppendFolded(char32_t c, std::u32string& out) {
   out += c;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Reads one well-formed UTF-8 sequence at the start of `text` (shortest form, no surrogates, at most
+// U+10FFFF). Its length, or 0 when the first byte does not begin one.
+std::size_t DecodeOne(std::string_view text, char32_t& codePoint) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(0);
+  const std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || length > text.size()) return 0;
+  codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    codePoint = codePoint << 6 | (byte(i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  if (overlong || surrogate || codePoint > 0x10FFFF) return 0;
+  return length;
+}
+
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
   std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto cont = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) return std::nullopt;
-      c = c << 6 | (cont & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  while (!text.empty()) {
+    char32_t c = 0;
+    const std::size_t length = DecodeOne(text, c);
+    if (length == 0) return std::nullopt;
     out += c;
-    i += static_cast<std::size_t>(extra) + 1;
+    text.remove_prefix(length);
   }
   return out;
 }
@@ -132,7 +140,7 @@ std::optional<std::string> Prepare(std::string_view text, std::u32string_view re
     AppendFolded(c, folded);
   }
   for (char32_t c : folded)
-    if (Prohibited(c) || reserved.find(c) != std::u32string_view::npos) return std::nullopt;
+    if (IsProhibitedCharacter(c) || reserved.find(c) != std::u32string_view::npos) return std::nullopt;
   std::string out = EncodeUtf8(folded);
   if (out.empty() || out.size() > maxBytes) return std::nullopt;
   return out;
@@ -140,8 +148,30 @@ std::optional<std::string> Prepare(std::string_view text, std::u32string_view re
 
 }  // namespace
 
+bool IsProhibitedCharacter(char32_t c) {
+  if ((c & 0xFFFE) == 0xFFFE) return true;  // the last two code points of every plane
+  return InRanges(std::begin(kProhibited), std::end(kProhibited), c);
+}
+
+std::string ReplaceProhibitedCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t c = 0;
+    const std::size_t length = DecodeOne(text, c);
+    if (length == 0 || IsProhibitedCharacter(c)) {
+      out += '_';
+      text.remove_prefix(length == 0 ? 1 : length);
+    } else {
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> PrepareIdentifier(std::string_view text) { return Prepare(text, U"!*,?@", 128); }
 
 std::optional<std::string> PrepareChannelName(std::string_view text) { return Prepare(text, U"", 256); }
 
-}  // namespace silc::server
+}  // namespace silc::wire

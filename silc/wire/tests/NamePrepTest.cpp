@@ -1,8 +1,10 @@
-#include "server/NamePrep.h"
+#include "silc/wire/NamePrep.h"
 
 #include <gtest/gtest.h>
 
-namespace silc::server {
+#include <cstdint>
+
+namespace silc::wire {
 namespace {
 
 struct Case {
@@ -49,5 +51,41 @@ TEST(NamePrep, LengthLimitsCountBytes) {
   EXPECT_FALSE(PrepareIdentifier(std::string(129, 'n')));
 }
 
+TEST(NamePrep, KnowsTheEdgesOfTheProhibitedRanges) {
+  const struct {
+    char32_t codePoint;
+    bool prohibited;
+  } cases[] = {{0x20, true},     {0x21, false},    {0x7E, false},   {0x7F, true},     {0xA0, true},
+               {0xA1, false},    {0xE9, false},    {0x2BFF, true},  {0x2C00, false},  {0xD7A3, false},
+               {0xD7A4, true},   {0xF900, false},  {0xFFFE, true},  {0x1FFFF, true},  {0x20000, false},
+               {0xEFFFD, false}, {0xF0000, true},  {0x10FFFF, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsProhibitedCharacter(c.codePoint), c.prohibited) << std::hex << static_cast<std::uint32_t>(c.codePoint);
+  }
+}
+
+TEST(NamePrep, ReplacingProhibitedCharactersGivesANameServersAccept) {
+  const struct {
+    const char* text;
+    const char* replaced;
+  } cases[] = {
+      {"/home/u/work", "/home/u/work"},
+      {"my work", "my_work"},
+      {"a\tb\x7f", "a_b_"},
+      {"price\xe2\x82\xac", "price_"},    // euro sign, a symbol
+      {"no\xc2\xa0" "break", "no_break"},  // no-break space: one character, one underscore
+      {"bad\xff", "bad_"},                  // not UTF-8
+      {"cut\xc3", "cut_"},                  // sequence cut short
+      {"long\xc0\xaf", "long__"},          // overlong form
+      {"sur\xed\xa0\x80", "sur___"},      // encoded surrogate
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    const std::string replaced = ReplaceProhibitedCharacters(c.text);
+    EXPECT_EQ(replaced, c.replaced) << c.text;
+    EXPECT_TRUE(PrepareChannelName(replaced)) << c.text;
+  }
+}
+
 }  // namespace
-}  // namespace silc::server
+}  // namespace silc::wire
