@@ -1,10 +1,9 @@
 #include "xml/XmlText.h"
 
-#include <sstream>
-
 #include "xml/Utf8.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlStreamEnd.h"
 
 namespace Kestrova {
 
@@ -16,32 +15,40 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+// The engine's stream output operator prints each node with a printer set for stream printing and copies the
+// result into the stream; one printer for all the nodes gives the same text without the stream.
 std::string WriteXml(const TiXmlNode& node) {
-  std::ostringstream out;
+  TiXmlPrinter printer;
+  printer.SetStreamPrinting();
   if (node.Type() != TiXmlNode::TINYXML_DOCUMENT) {
-    out << node;
-    return out.str();
+    node.Accept(&printer);
+    return printer.Str();
   }
   for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling()) {
-    out << *child;
+    child->Accept(&printer);
     if (child->ToElement()) break;
   }
-  return out.str();
+  return printer.Str();
 }
 
 // The engine's stream reader never ends on a NUL byte, so the text ends at the first one. Its UTF-8 reading takes
 // a lead byte and the bytes after it as one character, even when those are markup: only well-formed UTF-8
-// keeps the nesting check exact and the reader inside the text.
+// keeps the nesting check exact and the reader inside the text. The engine's stream input operator collects the
+// prefix that StreamedLength measures and parses it; parsing that prefix directly gives the same document.
 bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document) {
   ClearChildren(document);
   document.ClearError();
   std::string_view view(text, length);
   view = view.substr(0, view.find('\0'));
   if (!IsValidUtf8(view) || !WithinNestingLimit(view)) return false;
-  std::string input(view.starts_with(kByteOrderMark) ? "" : kByteOrderMark);
+  std::string input;
+  input.reserve(kByteOrderMark.size() + view.size());
+  if (!view.starts_with(kByteOrderMark)) input = kByteOrderMark;
   input += view;
-  std::istringstream in(std::move(input));
-  in >> document;
+  const auto streamed = StreamedLength(input);
+  if (!streamed) return false;
+  input.resize(*streamed);
+  document.Parse(input.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   return true;
 }
 

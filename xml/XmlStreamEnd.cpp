@@ -1,0 +1,151 @@
+// The engine's stream reader collects characters token by token, with one rule set for the document level and
+// one for the content of elements; each tag ends at its first '>', whatever quotes it holds. The reader below
+// follows the same rules over a string view: instead of one recursive call per open element it counts the open
+// elements, and it finds the next '<' or '>' with one search where the engine reads character by character.
+#include "xml/XmlStreamEnd.h"
+
+#include <cctype>
+
+namespace Kestrova {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+constexpr std::string_view kDataOpening = "<![CDATA[";
+
+enum class Kind { kDeclaration, kComment, kCharacterData, kUnknown, kElement };
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\n' || c == '\r'; }
+
+// The engine takes every byte from 127 up for a letter.
+bool StartsName(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 127 || std::isalpha(byte) != 0 || c == '_';
+}
+
+bool StartsWithAnyCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the engine takes markup for, from its '<' to where the reader stands.
+Kind Identify(std::string_view markup) {
+  if (StartsWithAnyCase(markup, "<?xml")) return Kind::kDeclaration;
+  if (markup.starts_with("<!--")) return Kind::kComment;
+  if (markup.starts_with(kDataOpening)) return Kind::kCharacterData;
+  if (markup.starts_with("<!")) return Kind::kUnknown;
+  return markup.size() > 1 && StartsName(markup[1]) ? Kind::kElement : Kind::kUnknown;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  std::optional<std::size_t> Document() {
+    if (!To('<')) return pos_;
+    for (;;) {
+      const std::size_t start = pos_;
+      if (!To('>')) return pos_;
+      std::size_t at = start;
+      while (at < pos_ && IsSpace(text_[at])) ++at;
+      if (at == pos_ || text_[at] != '<') return pos_;
+      const Kind kind = Identify(text_.substr(at, pos_ - at));
+      if (kind == Kind::kElement) {
+        Element();
+        if (failed_) return std::nullopt;
+        return pos_;
+      }
+      if (!Node(kind)) return pos_;
+    }
+  }
+
+ private:
+  // Moves to the next `c`, or to the end of the text: false there.
+  bool To(char c) {
+    const std::size_t at = text_.find(c, pos_);
+    pos_ = at == npos ? text_.size() : at;
+    return at != npos;
+  }
+
+  bool Past(char c) {
+    if (!To(c)) return false;
+    ++pos_;
+    return true;
+  }
+
+  // Past the first '>' that ends `mark` `mark` '>' in the text read so far.
+  bool PastDoubled(char mark) {
+    while (Past('>')) {
+      if (text_[pos_ - 2] == mark && text_[pos_ - 3] == mark) return true;
+    }
+    return false;
+  }
+
+  // A node other than an element, from where its kind became known.
+  bool Node(Kind kind) {
+    if (kind == Kind::kComment) return PastDoubled('-');
+    if (kind == Kind::kCharacterData) return PastDoubled(']');
+    return Past('>');
+  }
+
+  // Past the '>' of a start tag; true when content and a closing tag follow.
+  bool OpensContent() { return Past('>') && pos_ >= 3 && text_[pos_ - 2] != '/'; }
+
+  // The root element, from its start tag's '>' (not read yet) to the end of the closing tag that balances it.
+  void Element() {
+    std::size_t depth = OpensContent() ? 1 : 0;
+    while (depth > 0 && pos_ < text_.size()) {
+      while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+      if (pos_ == text_.size()) return;
+      if (text_[pos_] != '<') {
+        To('<');
+        continue;
+      }
+      const std::size_t start = pos_;
+      bool closing = false;
+      if (!Tag(closing)) return;
+      if (closing) {
+        ++pos_;
+        --depth;
+        continue;
+      }
+      const Kind kind = Identify(text_.substr(start, pos_ - start));
+      if (kind == Kind::kElement) {
+        depth += OpensContent();
+      } else if (!Node(kind)) {
+        return;
+      }
+    }
+  }
+
+  // A tag inside an element, from its '<' to its '>' (not read), or to just after a "<![CDATA[" in it. A tag
+  // whose first character after '<' and spaces is '/' closes the element. False when the text ends first.
+  bool Tag(bool& closing) {
+    const std::size_t start = pos_;
+    const std::size_t close = text_.find('>', start);
+    const std::size_t limit = close == npos ? text_.size() : close;
+    const std::size_t data = text_.substr(start, limit - start).find(kDataOpening);
+    const std::size_t stop = data == npos ? limit : start + data + kDataOpening.size();
+    std::size_t first = start;
+    while (first < stop && (text_[first] == '<' || IsSpace(text_[first]))) ++first;
+    closing = first < stop && text_[first] == '/';
+    pos_ = stop;
+    if (data != npos && closing) failed_ = true;
+    return !failed_ && (data != npos || close != npos);
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::size_t> StreamedLength(std::string_view text) { return Reader(text).Document(); }
+
+}  // namespace Kestrova
