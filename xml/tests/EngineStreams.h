@@ -1,0 +1,24 @@
+// The engine's own stream operators as a reference for the text form: the reader and writer of xml/XmlText.h
+// must give exactly what these give, and the dump shows every difference between two documents.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <tinyxml.h>
+
+namespace Kestrova::testing {
+
+// What the engine's stream reader collects from `text` before its parser runs.
+std::string EngineStreamedPrefix(std::string_view text);
+
+// ReadXml through the engine's stream input operator: the same checks, then `std::istream >> document`.
+bool ReadXmlThroughStream(const char* text, std::size_t length, TiXmlDocument& document);
+
+// WriteXml through the engine's stream output operator.
+std::string WriteXmlThroughStream(const TiXmlNode& node);
+
+// Every node of `document` with its kind, place, value, attributes and CDATA mark, then the error state.
+std::string Dump(const TiXmlDocument& document);
+
+}  // namespace Kestrova::testing

@@ -1,0 +1,114 @@
+// The reader of xml/XmlText.h against the engine's stream input operator it stands in for: the same prefix
+// collected, the same nodes, places and error state, and the writer against the stream output operator.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "xml/XmlNode.h"
+#include "xml/XmlStreamEnd.h"
+#include "xml/XmlText.h"
+#include "xml/tests/EngineStreams.h"
+
+namespace Kestrova {
+namespace {
+
+using testing::Dump;
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Fixture(const char* name) {
+  std::ifstream in(std::string(KSS_XML_FIXTURES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Both readers over `text`; the stream reader's prefix too, unless the engine would fail an assertion on it.
+void ExpectSameReading(std::string_view text) {
+  const std::string_view beforeNul = text.substr(0, text.find('\0'));
+  if (const auto length = StreamedLength(beforeNul)) {
+    EXPECT_EQ(beforeNul.substr(0, *length), testing::EngineStreamedPrefix(beforeNul)) << text;
+  }
+  auto expected = MakeXml<TiXmlDocument>();
+  auto actual = MakeXml<TiXmlDocument>();
+  const bool expectedResult = testing::ReadXmlThroughStream(text.data(), text.size(), *expected);
+  EXPECT_EQ(ReadXml(text.data(), text.size(), *actual), expectedResult) << text;
+  EXPECT_EQ(Dump(*actual), Dump(*expected)) << text;
+  EXPECT_EQ(WriteXml(*actual), testing::WriteXmlThroughStream(*expected)) << text;
+  if (const TiXmlElement* root = actual->RootElement()) {
+    EXPECT_EQ(WriteXml(*root), testing::WriteXmlThroughStream(*root)) << text;
+  }
+}
+
+TEST(XmlStreamPath, ReadsTrickyTextsAsTheStreamOperator) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      // Declarations and what may stand before the root.
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>a</r>", "<?XmL version='1.0'?><r/>", "  \t\n<r/>",
+      "<?xml?>junk<r/>", "<?xml?>>", "junk<r/>", "<?pi x?><!DOCTYPE r><r/>", "\xEF\xBB\xBF<r>&#233;</r>",
+      "\xEF\xBB\xBF\xEF\xBB\xBF<r/>",
+      // Comments, including ones that hold markup or end early.
+      "<!-- c --><r/>", "<!-- a > b --><r>x</r>", "<r><!-- <x> --></r>", "<r><!-- a > b --><a/></r>",
+      "<!----><r/>", "<!--><r/>", "<r><!---></r>--></r>", "<!- x -><r/>", "<r><!-- unclosed",
+      // Character data.
+      "<r><![CDATA[ <a> & </a> ]]></r>", "<r><![CDATA[]]></r>", "<r><![CDATA[ ] ]] ]>]]></r>",
+      "<![CDATA[x]]><r/>", "<![CDATA[ a>b ]]><r/>", "<r><![CDATA[ open", "<r><![CDATA[x]]]></r>",
+      "<r><![CDATA>x</r>", "<r><![cdata[x]]></r>",
+      // Quotes holding '>' or '/>', and a '<' inside a tag.
+      "<r a='>'/>", "<r a=\"/>\"><b/></r>", "<r a='x'>t</r>", "<a <b>", "<r></r<![CDATA[>",
+      // Nesting: same-name elements, closing tags of other names, self-closing roots.
+      "<a><a><a/></a></a><a/>", "<a><b></c></a>", "<r/>", "<r />", "<r/ >x</r>", "<r></r>", "<r><a/><a /></r>",
+      "<a><b><c>x</c></b></a>" + Repeat("<a/>", 3),
+      // What follows the root.
+      "<r>x</r>trailing<b/>", "<r>x</r>   ", "<r/>\0<x/>"s, "<r>a\0b</r>"s,
+      // Truncated and malformed.
+      "", "no markup", "<", "<r", "<r a='1", "<?xml", "<r><a>text", "</r>", "<r></x>", "<r><a></r>", "<1>x</1>",
+      "<>", "< r/>", "<r>< /r></r>", "<r></ r>", "<r><1><2></r>", "<r a=1/>", "<r a='1' a='2'/>", "<r>x</r",
+      "<r\n>\r\n x \r</r\n>", "<_a/>", "<\xC3\xA9>x</\xC3\xA9>", "<R>x</R>", "<r><?xml v?></r>",
+      "<r><!DOCTYPE x></r>", "<r><!x></r>", "<r>&</r>", "<r>a<</r>",
+      // Entities and character references, also above 127.
+      "<r a='&amp;&lt;&gt;&quot;&apos;'>&lt;&gt;&amp;&quot;&apos;&unknown;&#;</r>",
+      "<r>&#65;&#x42;&#233;&#x20AC;&#x1F600;&#1114111;&#x110000;</r>", "<r a='&#xE9;'/>",
+      "<r>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</r>", "<r>\xE9</r>",
+      // As deep as the limit allows, and the deeply nested chunk.
+      Repeat("<n>", 100) + "x" + Repeat("</n>", 100), Repeat("<n>", 101) + Repeat("</n>", 101),
+      Fixture("deep_chunk.xml"),
+  };
+  for (const std::string& text : texts) ExpectSameReading(text);
+}
+
+// Random texts from pieces of markup: whatever they hold, both readers agree.
+TEST(XmlStreamPath, ReadsRandomMarkupAsTheStreamOperator) {
+  const std::string_view pieces[] = {"<a>", "</a>", "<a/>", "<a x='", "'", "\"", ">", "/>", "<!--", "-->",
+                                     "<![CDATA[", "]]>", "<?", "?>", "<!", "x", " ", "<", "/", "-", "=", "<b ",
+                                     "a=\"1\"", "</", "<?xml ", "version=", "\xC3\xA9", "&amp;", "&#233;", "\n",
+                                     "]", "[", "<B>", "</ b>", "&", ";"};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), count(1, 40);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (std::size_t n = count(random); n > 0; --n) text += pieces[piece(random)];
+    ExpectSameReading(text);
+  }
+}
+
+TEST(XmlStreamPath, ReportsWhereTheEngineReaderWouldFailAnAssertion) {
+  const std::string_view texts[] = {"<r></r<![CDATA[>", "<r><a>< /x <![CDATA[", "<r>x</<![CDATA[ ]]></r>"};
+  for (std::string_view text : texts) {
+    EXPECT_EQ(StreamedLength(text), std::nullopt) << text;
+    auto doc = MakeXml<TiXmlDocument>();
+    EXPECT_FALSE(ReadXml(text.data(), text.size(), *doc)) << text;
+    EXPECT_EQ(doc->FirstChild(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace Kestrova
