@@ -1,5 +1,8 @@
 #include "xml/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Kestrova {
 
 namespace {
@@ -25,8 +28,17 @@ bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 }  // namespace
 
+// Runs of ASCII, the usual content, are checked eight bytes at a time.
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    if (text.size() - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     const Lead lead = Classify(static_cast<unsigned char>(text[i]));
     if (lead.length == 0 || text.size() - i < static_cast<std::size_t>(lead.length)) return false;
     if (lead.length > 1) {

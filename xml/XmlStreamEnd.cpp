@@ -33,13 +33,17 @@ bool StartsWithAnyCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// What the engine takes markup for, from its '<' to where the reader stands.
+// What the engine takes markup for, from its '<' to where the reader stands. The engine tries "<?xml" in any
+// case, "<!--", "<![CDATA[" and "<!" in turn before it looks for a name; the character after '<' tells at once
+// which of them can match ('?' and '!' have no other case).
 Kind Identify(std::string_view markup) {
-  if (StartsWithAnyCase(markup, "<?xml")) return Kind::kDeclaration;
-  if (markup.starts_with("<!--")) return Kind::kComment;
-  if (markup.starts_with(kDataOpening)) return Kind::kCharacterData;
-  if (markup.starts_with("<!")) return Kind::kUnknown;
-  return markup.size() > 1 && StartsName(markup[1]) ? Kind::kElement : Kind::kUnknown;
+  const char second = markup.size() > 1 ? markup[1] : '\0';
+  if (second == '?') return StartsWithAnyCase(markup, "<?xml") ? Kind::kDeclaration : Kind::kUnknown;
+  if (second == '!') {
+    if (markup.starts_with("<!--")) return Kind::kComment;
+    return markup.starts_with(kDataOpening) ? Kind::kCharacterData : Kind::kUnknown;
+  }
+  return StartsName(second) ? Kind::kElement : Kind::kUnknown;
 }
 
 class Reader {
