@@ -19,15 +19,24 @@ void ReplaceAll(std::string& text, const SubstitutionMap& map) {
 
 namespace {
 
+// Values in which no key occurs stay as they are, without being copied out and back.
+bool HoldsKey(const std::string& text, const SubstitutionMap& map) {
+  for (const auto& [key, replacement] : map) {
+    if (!key.empty() && text.find(key) != std::string::npos) return true;
+  }
+  return false;
+}
+
 void Rewrite(TiXmlNode& node, const SubstitutionMap& map) {
   std::string value;
   if (TiXmlElement* element = node.ToElement()) {
     for (TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+      if (!HoldsKey(attribute->ValueStr(), map)) continue;
       value = attribute->ValueStr();
       ReplaceAll(value, map);
       attribute->SetValue(value);
     }
-  } else if (node.ToText()) {
+  } else if (node.ToText() && HoldsKey(node.ValueStr(), map)) {
     value = node.ValueStr();
     ReplaceAll(value, map);
     node.SetValue(value);
