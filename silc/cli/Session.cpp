@@ -75,7 +75,9 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
 
 void SendLines(State& s) {
   for (const OutgoingLine& line : s.options.lines) {
-    std::uint16_t flags = line.data ? wire::MessageFlag::Data : wire::MessageFlag::None;
+    std::uint16_t flags = line.data         ? wire::MessageFlag::Data
+                          : s.options.sign ? wire::MessageFlag::Signed
+                                           : wire::MessageFlag::None;
     if (!s.client->SendChannelMessage(s.connection, s.channel, flags, AsBytes(line.text)))
       std::fprintf(s.err, "silc-client: could not send a line\n");
   }
