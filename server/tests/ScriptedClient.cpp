@@ -164,6 +164,7 @@ bool ScriptedClient::Register(const std::string& username, const std::string& ni
   ske::InitiatorConfig config;
   config.keyPair = &TestKey();
   config.pfs = pfs;
+  config.proposal = proposal;
   ske::Initiator exchange(std::move(config));
   if (!Drive(exchange, exchange.Start())) return false;
   session_ = exchange.Result();

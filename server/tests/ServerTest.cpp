@@ -1,6 +1,7 @@
 // The server as a real process on loopback, driven by scripted clients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,16 @@ void JoinAll(const std::vector<ScriptedClient*>& clients, const std::string& cha
   }
 }
 
+// The texts of the NOTIFY NONE packets that arrive until none comes for a second.
+std::vector<std::string> WelcomeLines(ScriptedClient& client) {
+  std::vector<std::string> lines;
+  while (auto notify = client.WaitForNotify(wire::NotifyType::None, 1s)) {
+    auto decoded = wire::DecodeNotify(notify->data);
+    lines.emplace_back(AsText(decoded->arguments.Get(1).value_or(ByteView{})));
+  }
+  return lines;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.Running()); }
@@ -53,11 +64,7 @@ class ServerTest : public ::testing::Test {
 TEST_F(ServerTest, RegistrationWelcomesAndAnswersQueries) {
   auto alice = Registered(server, "alice");
   // The welcome lines, then the message of the day.
-  std::vector<std::string> welcome;
-  while (auto notify = alice->WaitForNotify(wire::NotifyType::None, 1s)) {
-    auto decoded = wire::DecodeNotify(notify->data);
-    welcome.emplace_back(AsText(decoded->arguments.Get(1).value_or(ByteView{})));
-  }
+  const std::vector<std::string> welcome = WelcomeLines(*alice);
   ASSERT_GE(welcome.size(), 5u);
   EXPECT_TRUE(welcome.front().starts_with("Welcome to the SILC Network alice@"));
   EXPECT_EQ(welcome.back(), "Your current nickname is alice");
@@ -167,6 +174,36 @@ TEST_F(ServerTest, JoinReplyNotifiesAndRekeysInOrder) {
   ASSERT_TRUE(users);
   EXPECT_EQ(users->arguments.Count(), 5u);
   EXPECT_TRUE(wire::DecodeIdPayloadList(users->arguments.Get(4).value_or(ByteView{}), 2));
+}
+
+// A client whose lists hold none of the algorithms our own client proposes still connects, is told what secures
+// its connection, and talks with a client that took the defaults.
+TEST_F(ServerTest, ClientsProposingOtherAesSizesOrUntruncatedHmacsConnectAndChat) {
+  struct Case {
+    const char *ciphers, *hmacs, *secured;
+  } cases[] = {
+      {"aes-128-cbc", "hmac-sha1", "Your connection is secured with aes-128-cbc cipher and hmac-sha1 MAC"},
+      {"twofish-256-cbc,aes-192-ctr", "hmac-md5-96,hmac-sha256",
+       "Your connection is secured with aes-192-ctr cipher and hmac-sha256 MAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secured);
+    ScriptedClient carol(server.Port());
+    carol.proposal.ciphers = c.ciphers;
+    carol.proposal.hmacs = c.hmacs;
+    ASSERT_TRUE(carol.Register("carol")) << server.Log();
+    const std::vector<std::string> welcome = WelcomeLines(carol);
+    EXPECT_NE(std::find(welcome.begin(), welcome.end(), c.secured), welcome.end());
+
+    auto bob = Registered(server, "bob");
+    JoinAll({&carol, bob.get()}, std::string("wide-") + c.ciphers);
+    ASSERT_TRUE(carol.SendChannelMessage(AsBytes("from carol")));
+    ASSERT_TRUE(bob->WaitForMessages(1));
+    EXPECT_EQ(AsText(bob->Messages().back().data), "from carol");
+    ASSERT_TRUE(bob->SendChannelMessage(AsBytes("from bob")));
+    ASSERT_TRUE(carol.WaitForMessages(1));
+    EXPECT_EQ(AsText(carol.Messages().back().data), "from bob");
+  }
 }
 
 TEST_F(ServerTest, PrivateMessagesReachOnlyTheirTarget) {

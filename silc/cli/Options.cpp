@@ -12,6 +12,7 @@ const char* const kUsage =
     "  --nick NAME           nickname (default: the user name)\n"
     "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
     "  --data TEXT           send TEXT with the data flag (repeatable)\n"
+    "  --sign                sign the --send lines with the key pair\n"
     "  --count N             wait for N channel messages before leaving\n"
     "  --timeout SECONDS     give up after SECONDS (default 30)\n"
     "  --help                this text\n"
@@ -58,6 +59,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     const std::string& name = args[i];
     if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (name == "--sign") {
+      options.sign = true;
       continue;
     }
     if (i + 1 >= args.size()) return Error{"unknown option or missing value: " + name};

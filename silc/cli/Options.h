@@ -23,6 +23,7 @@ struct Options {
   std::vector<OutgoingLine> lines;
   unsigned count = 0;
   unsigned timeoutSeconds = 30;
+  bool sign = false;  // the --send lines go out signed with the key pair
   bool help = false;
 };
 

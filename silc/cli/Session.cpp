@@ -1,9 +1,10 @@
 #include "silc/cli/Session.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -75,7 +76,9 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
 
 void SendLines(State& s) {
   for (const OutgoingLine& line : s.options.lines) {
-    std::uint16_t flags = line.data ? wire::MessageFlag::Data : wire::MessageFlag::None;
+    std::uint16_t flags = line.data         ? wire::MessageFlag::Data
+                          : s.options.sign ? wire::MessageFlag::Signed
+                                           : wire::MessageFlag::None;
     if (!s.client->SendChannelMessage(s.connection, s.channel, flags, AsBytes(line.text)))
       std::fprintf(s.err, "silc-client: could not send a line\n");
   }
@@ -131,18 +134,26 @@ constexpr ClientOperations kOperations = {
     nullptr, nullptr, nullptr, OnFailure, nullptr, nullptr, nullptr,
 };
 
+// The key directory; when it does not exist yet, it is created (with its parents) readable by its owner only.
 std::string KeyDir(const Options& options) {
-  if (!options.keyDir.empty()) return options.keyDir;
-  const char* home = std::getenv("HOME");
-  std::string dir = std::string(home != nullptr ? home : ".") + "/.silc";
-  ::mkdir(dir.c_str(), 0700);
+  std::string dir = options.keyDir;
+  if (dir.empty()) {
+    const char* home = std::getenv("HOME");
+    dir = std::string(home != nullptr ? home : ".") + "/.silc";
+  }
+  std::error_code error;
+  if (std::filesystem::create_directories(dir, error)) {
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+  }
   return dir;
 }
 
+// Loads the key pair, or makes one on the first run. A pair that exists but does not load is never replaced.
 bool HaveKeys(Client& client, const Options& options) {
-  std::string dir = KeyDir(options);
-  std::string pub = dir + "/silc-client.pub", prv = dir + "/silc-client.prv";
-  return client.LoadKeyPair(pub, prv, "") || client.CreateKeyPair("", 0, pub, prv, "", "");
+  const std::string dir = KeyDir(options);
+  const std::string pub = dir + "/silc-client.pub", prv = dir + "/silc-client.prv";
+  if (::access(pub.c_str(), F_OK) == 0 || ::access(prv.c_str(), F_OK) == 0) return client.LoadKeyPair(pub, prv, "");
+  return client.CreateKeyPair("", 0, pub, prv, "", "");
 }
 
 // Done when the run has nothing more to wait for.

@@ -108,7 +108,8 @@ using PassphraseCompletion = void (*)(ByteView passphrase, void* context);
 struct ClientOperations {
   // 1. A message of the library itself, for a person to read.
   void (*say)(Client* client, Connection* conn, MessageType type, std::string_view text);
-  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ...
+  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set; the
+  //    library does not verify its signature.
   void (*channelMessage)(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
                          std::uint16_t flags, ByteView message);
   // 3. A private message.
@@ -197,8 +198,10 @@ class Client {
   std::uint16_t SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
                             const std::vector<CommandArgument>& arguments);
 
-  // Sends a channel message with the channel key. False when not joined, the connection cannot send, or the
-  // message is longer than one channel message carries (it is never cut).
+  // Sends a channel message with the channel key. With the signed flag (0x0020) the message is signed with the
+  // client's key pair (SHA-1 digest, PKCS#1 v1.5 without DigestInfo) and carries its public key, which leaves
+  // less room for the message than MaxChannelMessage says. False when not joined, the connection cannot send, or
+  // the message is longer than one channel message carries (it is never cut).
   bool SendChannelMessage(Connection* conn, ChannelEntry* channel, std::uint16_t flags, ByteView message);
   // The most message bytes one channel message on channel can carry; 0 when the channel cannot be sent on.
   std::size_t MaxChannelMessage(Connection* conn, const ChannelEntry* channel);

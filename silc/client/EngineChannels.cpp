@@ -1,5 +1,6 @@
 // Joined channels: the JOIN reply, channel keys, and channel messages in both directions.
 #include "silc/client/EngineState.h"
+#include "silc/client/MessageSigning.h"
 #include "silc/wire/ChannelKey.h"
 #include "silc/wire/Names.h"
 
@@ -37,7 +38,16 @@ std::optional<EngineState::Sending> EngineState::SendingOn(const ChannelEntry* c
 bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
   auto sending = SendingOn(channel);
   if (!sending) return false;
-  auto payload = sending->key.Encrypt(flags, message, *localClientId_, sending->channel);
+  std::optional<wire::MessageSigner> signer;
+  if ((flags & wire::MessageFlag::Signed) != 0) {
+    if (settings_.keyPair == nullptr) {
+      Say(MessageType::Error, "cannot sign the channel message: no key pair");
+      return false;
+    }
+    signer = MessageSignerFor(*settings_.keyPair);
+  }
+  auto payload =
+      sending->key.Encrypt(flags, message, *localClientId_, sending->channel, signer ? &*signer : nullptr);
   if (!payload) {
     Say(MessageType::Error, "cannot send the channel message: " + payload.ErrorText());
     return false;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "silc/core/Hash.h"
+#include "silc/core/Hmac.h"
 #include "silc/ske/DhGroup.h"
 
 namespace silc::ske {
@@ -47,10 +48,18 @@ std::optional<SkeError> Runnable(const Choice& choice) {
   if (!CipherKeyLength(choice.cipher))
     return SkeError{SkeStatus::UnsupportedCipher, choice.cipher + " is not implemented"};
   if (!Hash::ByName(choice.hash)) return SkeError{SkeStatus::UnsupportedHash, choice.hash + " is not implemented"};
+  if (!Hmac::MacLength(choice.hmac)) return SkeError{SkeStatus::UnsupportedHmac, choice.hmac + " is not implemented"};
   return std::nullopt;
 }
 
 }  // namespace
+
+Proposal Supported() {
+  Proposal all;
+  all.ciphers = "aes-256-ctr,aes-256-cbc,aes-192-ctr,aes-192-cbc,aes-128-ctr,aes-128-cbc";
+  all.hmacs = "hmac-sha256-96,hmac-sha1-96,hmac-sha256,hmac-sha1";
+  return all;
+}
 
 bool ListContains(std::string_view list, std::string_view name) {
   return AnyEntry(list, [&](std::string_view entry) { return entry == name; });

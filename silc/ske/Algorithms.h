@@ -10,7 +10,7 @@
 
 namespace silc::ske {
 
-// Comma-separated lists, most preferred first.
+// Comma-separated lists, most preferred first. The defaults are what our initiator proposes.
 struct Proposal {
   std::string groups = "diffie-hellman-group2,diffie-hellman-group1";
   std::string pkcs = "rsa";
@@ -18,6 +18,10 @@ struct Proposal {
   std::string hashes = "sha256,sha1";
   std::string hmacs = "hmac-sha256-96,hmac-sha1-96";
 };
+
+// Every algorithm this stack can run, which a responder may choose: beyond what we propose, the other AES key
+// sizes in both modes and the untruncated HMACs, so that a peer offering none of our own choices still connects.
+Proposal Supported();
 
 // One name per list, as the responder's reply carries them.
 struct Choice {

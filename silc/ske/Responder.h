@@ -20,9 +20,9 @@ namespace silc::ske {
 struct ResponderConfig {
   const keys::KeyPair* keyPair = nullptr;  // required; must outlive the responder
   std::string version = "SILC-1.2-1.2.0 kss-silc-server";
-  bool pfs = false;             // demand new Diffie-Hellman values at every re-key
-  Proposal supported;           // what may be chosen
-  VerifyPeerKey verifyPeerKey;  // none: accept any key
+  bool pfs = false;                  // demand new Diffie-Hellman values at every re-key
+  Proposal supported = Supported();  // what may be chosen
+  VerifyPeerKey verifyPeerKey;       // none: accept any key
 };
 
 class Responder : public Machine {

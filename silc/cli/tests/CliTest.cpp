@@ -116,6 +116,27 @@ TEST_F(CliTest, OneInstanceHearsAnother) {
   EXPECT_NE(heard.find("<snd> [data] <chunk id='1'/>\n"), std::string::npos) << heard;
 }
 
+TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
+  ASSERT_TRUE(server.Running());
+  const std::string keys = dir + "/new/keys";
+  std::vector<std::string> args = {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--key-dir", keys};
+  CliProcess first(dir, "first", args);
+  ASSERT_EQ(first.Wait(), 0) << first.Errors();
+  EXPECT_EQ(first.Errors().find("cannot"), std::string::npos) << first.Errors();
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(keys).permissions() & fs::perms::all, fs::perms::owner_all);
+  const auto made = fs::last_write_time(keys + "/silc-client.prv");
+
+  CliProcess second(dir, "second", args);
+  ASSERT_EQ(second.Wait(), 0) << second.Errors();
+  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+
+  fs::remove(keys + "/silc-client.pub");  // a pair that no longer loads is refused, never replaced
+  CliProcess third(dir, "third", args);
+  EXPECT_EQ(third.Wait(), 2);
+  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+}
+
 TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
   ASSERT_TRUE(server.Running());
   std::uint16_t closedPort = server.Port();

@@ -41,7 +41,7 @@ TEST(ServerOption, HostPortForms) {
 
 TEST(Options, CollectsLinesInOrderWithTheirFlag) {
   auto options = ParseOptions({"--server", "[::1]:7002", "--channel", "chat", "--send", "one", "--data", "<x/>",
-                               "--send", "three", "--count", "2", "--timeout", "5", "--nick", "bob"});
+                               "--send", "three", "--sign", "--count", "2", "--timeout", "5", "--nick", "bob"});
   ASSERT_TRUE(options) << options.ErrorText();
   EXPECT_EQ(options->host, "::1");
   EXPECT_EQ(options->port, 7002);
@@ -53,6 +53,8 @@ TEST(Options, CollectsLinesInOrderWithTheirFlag) {
   EXPECT_EQ(options->count, 2u);
   EXPECT_EQ(options->timeoutSeconds, 5u);
   EXPECT_EQ(options->nick, "bob");
+  EXPECT_TRUE(options->sign);
+  EXPECT_FALSE(ParseOptions({"--server", "h"})->sign);
 }
 
 TEST(Options, RefusesWhatCannotWork) {

@@ -5,6 +5,7 @@
 #include "silc/client/Engine.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
+#include "silc/core/Hash.h"
 #include "silc/ske/ConnAuth.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
@@ -215,6 +216,49 @@ TEST_F(EngineTest, ChannelMessagesBothWays) {
   EXPECT_EQ(rec.messages[0].nick, "bob");
   EXPECT_EQ(rec.messages[0].text, "hello");
   EXPECT_EQ(rec.messages[0].channel, channel);
+}
+
+// Sent with the signed flag: the signed payload sits in the clear between the encrypted part and the IV, carries
+// our public key, and its signature is our key's over the SHA-1 digest of the plaintext and the key fields.
+// Received signed messages reach the application with the flag set.
+TEST_F(EngineTest, SignedChannelMessagesBothWays) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+
+  const std::uint16_t flags = wire::MessageFlag::Signed | wire::MessageFlag::Utf8;
+  ASSERT_TRUE(engine->SendChannelMessage(channel, flags, AsBytes("signed hello")));
+  Pump();
+  const wire::Packet* sent = server.Last(PacketType::ChannelMessage);
+  ASSERT_NE(sent, nullptr);
+  const keys::PublicKey& ours = ClientKeyPair().Public();
+  const std::size_t encrypted = 6 + 12 + wire::ChannelMessagePadding(12);
+  const std::size_t signatureLength = ours.ModulusSize();
+  Bytes keyFields;
+  ByteWriter(keyFields).U16(static_cast<std::uint16_t>(ours.Blob().size())).U16(1).Raw(ours.Blob());
+  Bytes signatureLengthField;
+  ByteWriter(signatureLengthField).U16(static_cast<std::uint16_t>(signatureLength));
+  const ByteView payload = sent->data;
+  ASSERT_EQ(payload.size(), encrypted + keyFields.size() + 2 + signatureLength + 16 + 12);
+  EXPECT_EQ(Copy(payload.subspan(encrypted, keyFields.size())), keyFields);
+  EXPECT_EQ(Copy(payload.subspan(encrypted + keyFields.size(), 2)), signatureLengthField);
+
+  auto opened = server.OpenMessage(*sent);
+  ASSERT_TRUE(opened) << opened.ErrorText();
+  EXPECT_EQ(opened->flags, flags);
+  EXPECT_EQ(AsText(opened->data), "signed hello");
+  ASSERT_TRUE(opened->signature);
+  const wire::MessageSignature& signature = *opened->signature;
+  EXPECT_EQ(Copy(payload.subspan(encrypted + keyFields.size() + 2, signatureLength)), signature.signature);
+  EXPECT_TRUE(ours.Verify(Hash::ByName("sha1")->Digest(signature.signedData), signature.signature));
+  EXPECT_FALSE(ours.Verify(signature.signedData, signature.signature)) << "the data is hashed before signing";
+
+  wire::MessageSigner bobSigns{1, {}, [](ByteView) -> Result<Bytes> { return Bytes(256, 7); }};
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "from bob", 0, &bobSigns);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].flags, wire::MessageFlag::Signed);
+  EXPECT_EQ(rec.messages[0].text, "from bob");
 }
 
 TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {

@@ -58,8 +58,10 @@ class ScriptedServer {
                  std::vector<wire::Argument> args);
   // A new channel key, sent as a CHANNEL_KEY packet; the previous one is kept in oldKeys.
   void RekeyChannel();
-  // A channel message as the server relays it from another member, under the current or an older key.
-  void RelayMessage(const wire::ClientId& from, std::uint16_t flags, std::string_view text, int keyAge = 0);
+  // A channel message as the server relays it from another member, under the current or an older key; signed
+  // with signer when given.
+  void RelayMessage(const wire::ClientId& from, std::uint16_t flags, std::string_view text, int keyAge = 0,
+                    const wire::MessageSigner* signer = nullptr);
   // Starts a re-key of the session from the server's side.
   void StartRekey();
   int rekeysDone = 0;

@@ -167,6 +167,35 @@ TEST(Algorithms, ResponderTakesTheFirstOfTheInitiatorsListThatItSupports) {
   EXPECT_EQ(error->status, SkeStatus::UnsupportedCipher);
 }
 
+TEST(Algorithms, ResponderRefusesWhatTheStackDoesNotImplement) {
+  struct Case {
+    std::string StartPayload::*list;
+    const char* offered;
+    SkeStatus status;
+  };
+  const Case cases[] = {
+      {&StartPayload::ciphers, "twofish-256-cbc,twofish-128-cbc,none", SkeStatus::UnsupportedCipher},
+      {&StartPayload::hmacs, "hmac-md5-96,hmac-md5", SkeStatus::UnsupportedHmac},
+      {&StartPayload::hashes, "md5", SkeStatus::UnsupportedHash},
+      {&StartPayload::groups, "diffie-hellman-group3", SkeStatus::UnsupportedGroup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offered);
+    StartPayload offer;
+    const Proposal defaults;
+    offer.groups = defaults.groups;
+    offer.pkcs = defaults.pkcs;
+    offer.ciphers = defaults.ciphers;
+    offer.hashes = defaults.hashes;
+    offer.hmacs = defaults.hmacs;
+    offer.*c.list = c.offered;
+    Choice choice;
+    auto error = ChooseAlgorithms(offer, Supported(), choice);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->status, c.status);
+  }
+}
+
 TEST(Status, OnlyDocumentedCodesGoOnTheWire) {
   for (std::uint32_t v = 0; v <= 11; ++v) EXPECT_EQ(WireStatus(static_cast<SkeStatus>(v)), v);
   for (std::uint32_t v = 12; v <= 18; ++v) EXPECT_EQ(WireStatus(static_cast<SkeStatus>(v)), 1u);

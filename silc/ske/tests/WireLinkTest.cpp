@@ -88,6 +88,31 @@ struct Link {
   }
 };
 
+InitiatorConfig ClientConfig() {
+  InitiatorConfig config;
+  config.keyPair = &test::ClientKey();
+  return config;
+}
+
+ResponderConfig ServerConfig() {
+  ResponderConfig config;
+  config.keyPair = &test::ServerKey();
+  return config;
+}
+
+// A key exchange over a link, the client side as initiator.
+struct Exchanged {
+  Initiator initiator;
+  Responder responder;
+  Link link;
+
+  Exchanged(InitiatorConfig ic, ResponderConfig rc) : initiator(std::move(ic)), responder(std::move(rc)) {
+    link.client.machine = &initiator;
+    link.server.machine = &responder;
+    link.Run(link.client, initiator.Start());
+  }
+};
+
 TEST(WireLink, TrafficFlowsAfterKeyExchangeAndEveryRekey) {
   struct Case {
     const char* cipher;
@@ -95,22 +120,16 @@ TEST(WireLink, TrafficFlowsAfterKeyExchangeAndEveryRekey) {
   };
   for (const Case& c : {Case{"aes-256-ctr", false}, Case{"aes-256-cbc", false}, Case{"aes-256-ctr", true}}) {
     SCOPED_TRACE(std::string(c.cipher) + (c.pfs ? " pfs" : ""));
-    InitiatorConfig ic;
-    ic.keyPair = &test::ClientKey();
+    InitiatorConfig ic = ClientConfig();
     ic.proposal.ciphers = c.cipher;
-    ResponderConfig rc;
-    rc.keyPair = &test::ServerKey();
+    ResponderConfig rc = ServerConfig();
     rc.pfs = c.pfs;
-    Initiator initiator(ic);
-    Responder responder(rc);
-    Link link;
-    link.client.machine = &initiator;
-    link.server.machine = &responder;
-    link.Run(link.client, initiator.Start());
-    ASSERT_TRUE(initiator.Finished() && responder.Finished());
+    Exchanged x(ic, rc);
+    ASSERT_TRUE(x.initiator.Finished() && x.responder.Finished());
+    Link& link = x.link;
     link.ExpectTraffic();
 
-    Session clientSession = initiator.Result(), serverSession = responder.Result();
+    Session clientSession = x.initiator.Result(), serverSession = x.responder.Result();
     for (bool clientStarts : {true, false, false, true}) {
       Session& starter = clientStarts ? clientSession : serverSession;
       Session& other = clientStarts ? serverSession : clientSession;
@@ -127,6 +146,40 @@ TEST(WireLink, TrafficFlowsAfterKeyExchangeAndEveryRekey) {
       other.keys = rekeyOther.NewKeys();
       link.ExpectTraffic();
     }
+  }
+}
+
+// Our responder as the server runs it takes the first entry of the initiator's list among everything the stack
+// implements, and the session it sets up carries traffic: a peer offering none of our initiator's choices
+// connects too.
+TEST(WireLink, ResponderChoosesAnyImplementedAlgorithmAndTheSessionCarriesTraffic) {
+  struct Case {
+    const char *ciphers, *hmacs, *hashes;  // the initiator's lists
+    const char *cipher, *hmac;             // the choice
+  };
+  const Case cases[] = {
+      {"aes-128-cbc", "hmac-sha1", "sha1", "aes-128-cbc", "hmac-sha1"},
+      {"aes-128-ctr", "hmac-sha256", "sha256", "aes-128-ctr", "hmac-sha256"},
+      {"aes-192-cbc", "hmac-sha1-96", "sha256", "aes-192-cbc", "hmac-sha1-96"},
+      {"aes-192-ctr", "hmac-sha256-96", "sha1", "aes-192-ctr", "hmac-sha256-96"},
+      {"twofish-256-cbc,aes-192-ctr,aes-256-ctr", "hmac-md5-96,hmac-sha1,hmac-sha256-96", "sha256", "aes-192-ctr",
+       "hmac-sha1"},
+      {"aes-128-cbc,aes-256-cbc", "hmac-sha256,hmac-sha1-96", "sha256", "aes-128-cbc", "hmac-sha256"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ciphers) + " / " + c.hmacs + " / " + c.hashes);
+    InitiatorConfig ic = ClientConfig();
+    ic.proposal.ciphers = c.ciphers;
+    ic.proposal.hmacs = c.hmacs;
+    ic.proposal.hashes = c.hashes;
+    Exchanged x(ic, ServerConfig());
+    ASSERT_TRUE(x.initiator.Finished()) << x.link.client.last.error.reason;
+    ASSERT_TRUE(x.responder.Finished()) << x.link.server.last.error.reason;
+    for (const Session* side : {&x.initiator.Result(), &x.responder.Result()}) {
+      EXPECT_EQ(side->keys.cipher, c.cipher);
+      EXPECT_EQ(side->keys.hmac, c.hmac);
+    }
+    x.link.ExpectTraffic();
   }
 }
 
