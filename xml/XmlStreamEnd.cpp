@@ -82,7 +82,7 @@ class Reader {
     return true;
   }
 
-  // Past the first '>' that ends `mark` `mark` '>' in the text read so far.
+  // Past the first '>' that follows two `mark` characters; those may be part of the opening that was read.
   bool PastDoubled(char mark) {
     while (Past('>')) {
       if (text_[pos_ - 2] == mark && text_[pos_ - 3] == mark) return true;
@@ -128,7 +128,7 @@ class Reader {
   }
 
   // A tag inside an element, from its '<' to its '>' (not read), or to just after a "<![CDATA[" in it. A tag
-  // whose first character after '<' and spaces is '/' closes the element. False when the text ends first.
+  // whose first character other than '<' and spaces is '/' closes the element. False when the text ends first.
   bool Tag(bool& closing) {
     const std::size_t start = pos_;
     const std::size_t close = text_.find('>', start);
