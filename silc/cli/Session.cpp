@@ -52,8 +52,10 @@ void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
 void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
                       ByteView message) {
   State& s = Of(client);
-  const char* tag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
-  std::fprintf(s.out, "<%s> %s%s\n", sender->nickname.c_str(), tag, Printable(message).c_str());
+  // The library does not verify signatures: "[signed]" only says the sender marked the message so.
+  const char* signedTag = (flags & wire::MessageFlag::Signed) != 0 ? "[signed] " : "";
+  const char* dataTag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
+  std::fprintf(s.out, "<%s> %s%s%s\n", sender->nickname.c_str(), signedTag, dataTag, Printable(message).c_str());
   std::fflush(s.out);
   ++s.received;
 }

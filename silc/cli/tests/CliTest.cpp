@@ -104,16 +104,19 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, OneInstanceHearsAnother) {
   ASSERT_TRUE(server.Running());
-  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "2", "--timeout", "30"}));
+  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "3", "--timeout", "30"}));
   ASSERT_TRUE(listener.WaitForOutput("Joined kss")) << listener.Errors() << server.Log();
   CliProcess sender(dir, "sender", Args({"--channel", "kss", "--nick", "snd", "--send", "hello there", "--data",
                                          "<chunk id='1'/>"}));
   EXPECT_EQ(sender.Wait(), 0) << sender.Errors();
+  CliProcess signer(dir, "signer", Args({"--channel", "kss", "--nick", "sig", "--sign", "--send", "vouched for"}));
+  EXPECT_EQ(signer.Wait(), 0) << signer.Errors();
   EXPECT_EQ(listener.Wait(), 0) << listener.Errors();
   std::string heard = listener.Output();
   EXPECT_NE(heard.find("Join: snd"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<snd> hello there\n"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<snd> [data] <chunk id='1'/>\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<sig> [signed] vouched for\n"), std::string::npos) << heard;
 }
 
 TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
