@@ -11,10 +11,6 @@ constexpr std::string_view kCrlf = "\r\n";
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 // Case-insensitive ELF string hash; real peers write fields in the order of hash mod 11.
 std::uint32_t Bucket(std::string_view name) {
   std::uint32_t h = 0;
@@ -38,13 +34,17 @@ Result<MimeEntity::Field> ParseField(std::string_view line) {
 
 }  // namespace
 
+bool SameMimeName(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
 void MimeEntity::AddField(std::string_view name, std::string_view value) {
   fields_.push_back({std::string(name), std::string(value)});
 }
 
 std::optional<std::string_view> MimeEntity::GetField(std::string_view name) const {
   for (const Field& field : fields_)
-    if (SameName(field.name, name)) return field.value;
+    if (SameMimeName(field.name, name)) return field.value;
   return std::nullopt;
 }
 

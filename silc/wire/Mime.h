@@ -12,6 +12,9 @@
 
 namespace silc::wire {
 
+// MIME names (fields, types, parameters) compare without regard to letter case.
+bool SameMimeName(std::string_view a, std::string_view b);
+
 class MimeEntity {
  public:
   struct Field {
