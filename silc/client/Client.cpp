@@ -93,6 +93,16 @@ std::size_t Client::MaxChannelMessage(Connection* conn, const ChannelEntry* chan
   return c ? c->GetEngine().MaxChannelMessage(channel) : 0;
 }
 
+bool Client::SendChannelEntity(Connection* conn, ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
+  NetConnection* c = Find(*impl_, conn);
+  return c && c->GetEngine().SendChannelEntity(channel, flags, std::move(entity));
+}
+
+std::size_t Client::QueuedBytes(Connection* conn) {
+  NetConnection* c = Find(*impl_, conn);
+  return c ? c->GetEngine().QueuedBytes() : 0;
+}
+
 void Client::CloseConnection(Connection* conn) {
   NetConnection* c = Find(*impl_, conn);
   if (c == nullptr) return;

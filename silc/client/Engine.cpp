@@ -37,6 +37,7 @@ void Engine::Consumed(std::size_t n) {
     s.out_.erase(s.out_.begin(), s.out_.begin() + static_cast<std::ptrdiff_t>(s.outStart_));
     s.outStart_ = 0;
   }
+  s.SendQueued();
 }
 
 TimePoint Engine::NextTimer() const { return state_->NextTimer(); }
@@ -52,6 +53,12 @@ std::uint16_t Engine::SendCommand(std::uint8_t command, std::uint16_t ident, std
 bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
   return state_->SendChannelMessage(channel, flags, message);
 }
+
+bool Engine::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
+  return state_->SendChannelEntity(channel, flags, std::move(entity));
+}
+
+std::size_t Engine::QueuedBytes() const { return state_->QueuedBytes(); }
 
 EngineState::EngineState(const Events& events, EngineSettings settings)
     : events_(events), settings_(std::move(settings)) {}

@@ -66,6 +66,9 @@ class Engine {
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
+  // See Client::SendChannelEntity and Client::QueuedBytes.
+  bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
+  std::size_t QueuedBytes() const;
 
  private:
   std::unique_ptr<EngineState> state_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 #include "silc/client/ChannelKeys.h"
@@ -21,6 +22,7 @@
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
+#include "silc/wire/Partial.h"
 
 namespace silc::client {
 
@@ -50,6 +52,13 @@ struct PendingCommand {
 struct HeldWork {
   std::vector<Bytes> waitingFor;
   std::function<void()> resume;
+};
+
+// A channel message waiting behind others: sent whole, or cut into message/partial fragments as it goes.
+struct QueuedMessage {
+  ChannelEntry* channel;
+  std::uint16_t flags;
+  std::variant<Bytes, wire::PartialCutter> message;
 };
 
 class EngineState {
@@ -128,6 +137,13 @@ class EngineState {
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
   void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
+
+  // Entities larger than one channel message, and the messages queued behind them (EngineSendQueue.cpp).
+  static constexpr std::size_t kQueueLowWater = 128 * 1024;  // output bytes below which the queue sends more
+  bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
+  // Sends queued messages while the output holds less than kQueueLowWater.
+  void SendQueued();
+  std::size_t QueuedBytes() const;
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
 
   // Notifications (EngineNotify.cpp).
@@ -171,6 +187,7 @@ class EngineState {
   std::set<Bytes, IdLess> resolving_;  // IDs asked for by a WHOIS not yet answered
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
+  std::deque<QueuedMessage> queued_;
   bool resuming_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "silc/client/Engine.h"
+#include "silc/client/PartialAssembler.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
 #include "silc/core/Hash.h"
@@ -216,6 +217,49 @@ TEST_F(EngineTest, ChannelMessagesBothWays) {
   EXPECT_EQ(rec.messages[0].nick, "bob");
   EXPECT_EQ(rec.messages[0].text, "hello");
   EXPECT_EQ(rec.messages[0].channel, channel);
+}
+
+// An entity longer than one channel message leaves as message/partial fragments cut as the output drains, each
+// fitting one message; one that fits goes whole, and what is sent while fragments wait stays behind them.
+TEST_F(EngineTest, LargeEntityLeavesAsFragmentsInOrder) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  const std::size_t max = engine->MaxChannelMessage(channel);
+  const std::size_t first = server.received.size();
+
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes(max, 'w')));
+  EXPECT_EQ(engine->QueuedBytes(), engine->Output().size()) << "what fits is encoded at once, nothing waits";
+  Pump();
+  ASSERT_EQ(server.received.size(), first + 1);
+  EXPECT_EQ(server.OpenMessage(server.received.back())->data, Bytes(max, 'w')) << "sent whole, as it is";
+
+  const Bytes large = Bytes(1024 * 1024, 'L');
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, large));
+  EXPECT_LT(engine->Output().size(), 3 * max) << "only the first fragments are cut before the output drains";
+  EXPECT_GT(engine->QueuedBytes(), large.size() - 3 * max);
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("after"))));
+  Pump();
+  EXPECT_EQ(engine->QueuedBytes(), 0u);
+
+  PartialAssembler assembler;
+  std::vector<PartialAssembler::Outcome> outcomes;
+  Bytes assembled, last;
+  for (std::size_t i = first + 1; i < server.received.size(); ++i) {
+    auto opened = server.OpenMessage(server.received[i]);
+    ASSERT_TRUE(opened) << opened.ErrorText();
+    EXPECT_EQ(opened->flags, 0x0080);
+    auto added = assembler.Add(bob.Raw(), opened->data, now);
+    outcomes.push_back(added.outcome);
+    if (added.outcome == PartialAssembler::Outcome::Complete) assembled = added.entity;
+    last = opened->data;
+  }
+  ASSERT_GT(outcomes.size(), 17u);
+  EXPECT_EQ(outcomes[outcomes.size() - 2], PartialAssembler::Outcome::Complete);
+  EXPECT_EQ(assembled, large);
+  EXPECT_EQ(AsText(last), "after");
+
+  EXPECT_FALSE(engine->SendChannelEntity(channel, 0x0020, Bytes(max + 1, 's'))) << "a signed entity is never cut";
 }
 
 // Sent with the signed flag: the signed payload sits in the clear between the encrypted part and the IV, carries

@@ -1,0 +1,59 @@
+// Channel messages too large for one packet leave as message/partial fragments, cut one at a time as the
+// connection drains; anything sent while fragments wait goes behind them, so the order of sending holds.
+#include "silc/client/EngineState.h"
+#include "silc/core/Random.h"
+#include "silc/wire/ChannelMessage.h"
+
+namespace silc::client {
+namespace {
+
+// Printable and unique per entity: 128 random bits in hexadecimal.
+std::string NewFragmentId() { return IdDataText(RandomBytes(16)); }
+
+std::size_t WaitingBytes(const QueuedMessage& queued) {
+  if (const auto* whole = std::get_if<Bytes>(&queued.message)) return whole->size();
+  return std::get<wire::PartialCutter>(queued.message).Remaining();
+}
+
+}  // namespace
+
+bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
+  const std::size_t max = MaxChannelMessage(channel);
+  if (max == 0) return false;
+  const bool fits = entity.size() <= max;
+  if (!fits && (flags & wire::MessageFlag::Signed) != 0) {
+    Say(MessageType::Error, "a signed channel message is never cut, and this one is longer than one message");
+    return false;
+  }
+  if (fits && queued_.empty()) return SendChannelMessage(channel, flags, entity);
+  if (fits) queued_.push_back({channel, flags, std::move(entity)});
+  else queued_.push_back({channel, flags, wire::PartialCutter(std::move(entity), NewFragmentId())});
+  SendQueued();
+  return true;
+}
+
+void EngineState::SendQueued() {
+  if (phase_ == Phase::Closed) queued_.clear();
+  while (!queued_.empty() && out_.size() - outStart_ < kQueueLowWater) {
+    QueuedMessage& next = queued_.front();
+    const Bytes* whole = std::get_if<Bytes>(&next.message);
+    std::optional<Bytes> fragment;
+    if (whole == nullptr) {
+      // Cut for the channel's key of this moment: a key change may bring another cipher or MAC.
+      const std::size_t max = MaxChannelMessage(next.channel);
+      if (max != 0) fragment = std::get<wire::PartialCutter>(next.message).Next(max);
+    }
+    const bool sent = (whole != nullptr || fragment) &&
+                      SendChannelMessage(next.channel, next.flags, whole != nullptr ? *whole : *fragment);
+    if (!sent) Say(MessageType::Warning, "a queued channel message was dropped: the channel can no longer be sent on");
+    if (!sent || !fragment || std::get<wire::PartialCutter>(next.message).Done()) queued_.pop_front();
+  }
+}
+
+std::size_t EngineState::QueuedBytes() const {
+  std::size_t bytes = out_.size() - outStart_;
+  for (const QueuedMessage& queued : queued_) bytes += WaitingBytes(queued);
+  return bytes;
+}
+
+}  // namespace silc::client
