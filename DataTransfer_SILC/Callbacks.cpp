@@ -14,7 +14,11 @@ namespace {
 constexpr std::size_t kSayLimit = 199;
 constexpr std::uint16_t kNotifyNone = 0;
 constexpr std::uint16_t kNotifyJoin = 2;
+constexpr std::uint16_t kNotifyLeave = 3;
+constexpr std::uint16_t kNotifySignoff = 4;
 constexpr std::uint16_t kNotifyMotd = 9;
+constexpr std::uint16_t kNotifyKicked = 12;
+constexpr std::uint16_t kNotifyKilled = 13;
 
 SilcDataTransfer* TransferOf(Connection* conn) {
   return conn != nullptr ? static_cast<SilcDataTransfer*>(conn->Context()) : nullptr;
@@ -54,11 +58,13 @@ void OnSay(Client*, Connection*, MessageType, std::string_view text) {
 void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
                       ByteView message) {
   if (SilcDataTransfer* transfer = TransferOf(conn)) {
-    transfer->HandleChannelMessage(sender != nullptr ? sender->nickname : "", flags, message);
+    const ClientEntry none;
+    const ClientEntry& from = sender != nullptr ? *sender : none;
+    transfer->HandleChannelMessage(from.nickname, from.id, flags, message);
   }
 }
 
-void OnNotify(Client*, Connection*, const Notification& notification) {
+void OnNotify(Client*, Connection* conn, const Notification& notification) {
   switch (notification.type) {
     case kNotifyNone:
       WriteLine(stdout, {"--- ", notification.text});
@@ -68,6 +74,13 @@ void OnNotify(Client*, Connection*, const Notification& notification) {
       break;
     case kNotifyMotd:
       WriteLine(stdout, {notification.text});
+      break;
+    case kNotifyLeave:
+    case kNotifySignoff:
+    case kNotifyKicked:
+    case kNotifyKilled:
+      if (SilcDataTransfer* transfer = TransferOf(conn); transfer != nullptr && notification.client != nullptr)
+        transfer->OnMemberGone(notification.client->id);
       break;
     default:
       break;

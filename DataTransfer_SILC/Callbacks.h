@@ -16,7 +16,8 @@ void OnSay(Client* client, Connection* conn, MessageType type, std::string_view 
 void OnChannelMessage(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
                       std::uint16_t flags, ByteView message);
 
-// Notices ("--- "), joins ("Join: " and the nickname) and the message of the day on standard output.
+// Notices ("--- "), joins ("Join: " and the nickname) and the message of the day on standard output; a member
+// that leaves or signs off ends its unfinished chunks.
 void OnNotify(Client* client, Connection* conn, const Notification& notification);
 
 // "MyBot: COMMAND <name>: <status text>" on standard error for a command that failed.

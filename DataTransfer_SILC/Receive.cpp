@@ -2,7 +2,6 @@
 #include <cstring>
 #include <vector>
 
-#include "DataTransfer_SILC/ChunkMessage.h"
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
@@ -11,21 +10,16 @@
 
 namespace Kestrova {
 
-void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags,
-                                            silc::ByteView message) {
+void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, silc::ByteView senderId,
+                                            std::uint16_t flags, silc::ByteView message) {
   const std::string_view text = silc::AsText(message);
   if (flags & kSignedFlag) {
     WriteLine(stdout, {"[SIGNED] <", NicknameOrUnknown(senderNickname), "> ", text});
   } else if (flags & kDataFlag) {
-    HandleDataMessage(message);
+    HandleDataMessage(senderId, message);
   } else {
     WriteLine(stdout, {"<", NicknameOrUnknown(senderNickname), "> ", text});
   }
-}
-
-void SilcDataTransfer::HandleDataMessage(silc::ByteView message) {
-  const auto text = DecodeChunkMessage(message);
-  if (text) DeliverChunkText(*text);
 }
 
 void SilcDataTransfer::DeliverChunkText(std::string_view text) {

@@ -75,6 +75,7 @@ void SilcDataTransfer::RunSchedulerPass() {
   inPass = true;
   client->RunOnce();
   inPass = false;
+  ExpireAssemblies();
   ReleaseStoppedClient();
 }
 

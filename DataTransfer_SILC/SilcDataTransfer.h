@@ -9,6 +9,7 @@
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
 #include "DataTransfer_SILC/ServerAddress.h"
+#include "silc/client/PartialAssembler.h"
 #include "silc/core/Bytes.h"
 
 namespace silc::client {
@@ -68,14 +69,20 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  silc::client::PartialAssembler partials;  // chunks arriving as fragments, by sender
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
 
   // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
-  // is a chunk for the subscribers, any other is echoed as "<nick> text".
-  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
-  void HandleDataMessage(silc::ByteView message);
+  // is a chunk (or a fragment of one) for the subscribers, any other is echoed as "<nick> text".
+  void HandleChannelMessage(std::string_view senderNickname, silc::ByteView senderId, std::uint16_t flags,
+                            silc::ByteView message);
+  void HandleDataMessage(silc::ByteView senderId, silc::ByteView message);
+  // A member left the channel or the network: its unfinished chunks end.
+  void OnMemberGone(silc::ByteView clientId);
+  // Ends the assemblies of chunks whose fragments stopped coming.
+  void ExpireAssemblies();
   // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
   // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
   void DeliverChunkText(std::string_view text);

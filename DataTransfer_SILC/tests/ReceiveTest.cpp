@@ -10,6 +10,7 @@
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 #include "silc/wire/Mime.h"
+#include "silc/wire/Partial.h"
 
 namespace Kestrova {
 namespace {
@@ -20,6 +21,8 @@ using ::testing::internal::GetCapturedStdout;
 constexpr KUID kKind = KUID::FromText("{0A0B0C0D-0E0F-1011-1213-141516171819}");
 constexpr KUID kOtherKind = KUID::FromText("{0A0B0C0D-0E0F-1011-1213-14151617181A}");
 constexpr const char* kKindText = "{0a0b0c0d-0e0f-1011-1213-141516171819}";
+const silc::Bytes kBob(16, 0xB0);
+const silc::Bytes kCarol(16, 0xCA);
 
 // Writes down the text of every chunk it gets, under its own name, and runs `during` inside the call.
 class Receiver final : public KIChunkReceiver {
@@ -39,6 +42,13 @@ class Receiver final : public KIChunkReceiver {
   std::string name_;
   std::vector<std::string>& log_;
 };
+
+std::vector<silc::Bytes> Fragments(const silc::Bytes& message, std::size_t room) {
+  silc::wire::PartialCutter cutter(message, "frag-1");
+  std::vector<silc::Bytes> out;
+  while (auto next = cutter.Next(room)) out.push_back(std::move(*next));
+  return out;
+}
 
 class ReceiveTest : public ::testing::Test {
  protected:
@@ -74,7 +84,7 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndExactlyTheMessageBytes) {
   };
   for (const auto& c : cases) {
     CaptureStdout();
-    transfer.HandleChannelMessage(c.nickname, c.flags, silc::AsBytes(c.text));
+    transfer.HandleChannelMessage(c.nickname, kBob, c.flags, silc::AsBytes(c.text));
     EXPECT_EQ(GetCapturedStdout(), c.line);
   }
   EXPECT_TRUE(log.empty());
@@ -83,7 +93,7 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndExactlyTheMessageBytes) {
 TEST_F(ReceiveTest, DataMessagesReachTheSubscribersOfTheirKindInOrder) {
   CaptureStdout();
   const silc::Bytes message = EncodeChunkMessage(Chunk(" n=\"1\""));
-  transfer.HandleChannelMessage("bob", SilcDataTransfer::kDataFlag, message);
+  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, message);
   EXPECT_EQ(GetCapturedStdout(), "");
   const std::string written = Chunk(" n=\"1\"");
   EXPECT_EQ(log, (std::vector<std::string>{"a: " + written, "b: " + written}));
@@ -138,8 +148,37 @@ TEST_F(ReceiveTest, CompressedChunksAreDeliveredLikePlainOnes) {
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
   packed.resize(size);
   entity.SetBody(packed);
-  transfer.HandleDataMessage(entity.Encode());
+  transfer.HandleDataMessage(kBob, entity.Encode());
   EXPECT_EQ(log.size(), 2u);
+}
+
+// Fragments of one sender in any order make the chunk, which is delivered once, when the last one arrives, as the
+// whole message would be. A whole message that arrives meanwhile is delivered at its arrival.
+TEST_F(ReceiveTest, FragmentedChunksAreDeliveredWhenComplete) {
+  const std::string text = Chunk(" n=\"big\"", std::string(3000, 't'));
+  const auto fragments = Fragments(EncodeChunkMessage(text), 1000);
+  ASSERT_EQ(fragments.size(), 4u);
+  for (std::size_t i : {3, 0, 2}) transfer.HandleDataMessage(kBob, fragments[i]);
+  transfer.HandleDataMessage(kCarol, fragments[1]);
+  EXPECT_TRUE(log.empty()) << "another sender's fragment does not complete the chunk";
+  transfer.HandleDataMessage(kBob, EncodeChunkMessage(Chunk(" n=\"small\"")));
+  EXPECT_EQ(log.size(), 2u);
+  transfer.HandleDataMessage(kBob, fragments[1]);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2], "a: " + text);
+  transfer.HandleDataMessage(kBob, fragments[1]);
+  EXPECT_EQ(log.size(), 4u) << "a late duplicate starts over and delivers nothing";
+}
+
+TEST_F(ReceiveTest, AMemberThatLeavesMidChunkLeavesNothingBehind) {
+  const auto fragments = Fragments(EncodeChunkMessage(Chunk("", std::string(3000, 'l'))), 1000);
+  for (std::size_t i = 0; i + 1 < fragments.size(); ++i) transfer.HandleDataMessage(kBob, fragments[i]);
+  transfer.HandleDataMessage(kCarol, fragments[0]);
+  EXPECT_EQ(transfer.partials.Assemblies(), 2u);
+  transfer.OnMemberGone(kBob);
+  EXPECT_EQ(transfer.partials.Assemblies(), 1u);
+  transfer.HandleDataMessage(kBob, fragments.back());
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(ReceiveTest, AStopDuringADeliveryEndsItAndANewSubscriptionWaitsForTheNextChunk) {

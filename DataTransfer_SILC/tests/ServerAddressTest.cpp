@@ -37,13 +37,24 @@ TEST(ServerAddress, RefusesMalformedSettings) {
 }
 
 TEST(InstallationSettings, EnvironmentOverridesTheBuiltInDefaults) {
-  const InstallationSettings defaults = SettingsFrom(nullptr, nullptr);
+  const InstallationSettings defaults = SettingsFrom(nullptr, nullptr, nullptr);
   EXPECT_EQ(defaults.defaultServer, kDefaultServer);
   EXPECT_EQ(defaults.keyPassphrase, "");
-  EXPECT_EQ(SettingsFrom("", nullptr).defaultServer, kDefaultServer);
-  const InstallationSettings set = SettingsFrom("[::1]:7000", "secret");
+  EXPECT_EQ(defaults.maxChunkBytes, kDefaultMaxChunkBytes);
+  EXPECT_EQ(SettingsFrom("", nullptr, nullptr).defaultServer, kDefaultServer);
+  const InstallationSettings set = SettingsFrom("[::1]:7000", "secret", "1048576");
   EXPECT_EQ(set.defaultServer, "[::1]:7000");
   EXPECT_EQ(set.keyPassphrase, "secret");
+  EXPECT_EQ(set.maxChunkBytes, 1048576u);
+}
+
+TEST(InstallationSettings, LargestChunkIsAWholeNumberOfBytesInRange) {
+  EXPECT_EQ(ParseMaxChunk("1"), 1u);
+  EXPECT_EQ(ParseMaxChunk("1073741824"), kLargestMaxChunkBytes);
+  for (const char* bad : {"", "0", "-1", "+5", "16M", " 5", "5 ", "1073741825", "99999999999999999999999"}) {
+    EXPECT_FALSE(ParseMaxChunk(bad)) << '"' << bad << '"';
+    EXPECT_EQ(SettingsFrom(nullptr, nullptr, bad).maxChunkBytes, kDefaultMaxChunkBytes) << '"' << bad << '"';
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two kss-host instances with the plug-in exchange chunks through the local SILC server on loopback; a plain SILC
-# client adds chat lines and a foreign data message; then the server goes away, and a server with another key on
-# the same port is refused. Every process started here is stopped by its PID.
+# client adds chat lines and a foreign data message; a 4 MiB chunk travels in fragments; then the server goes away,
+# and a server with another key on the same port is refused. Every process started here is stopped by its PID.
 # Usage: exchange_test.sh kss-host module.so silc-local-server silc-client
 set -uo pipefail
 host=$1 module=$2 server_bin=$3 client=$4
@@ -74,12 +74,30 @@ grep -qF "chunk <chunk id=\"$kind\" from=\"==clientID==\">hello from ==clientID=
   fail "the echo did not come back to S with the placeholder: $(grep '^chunk ' s.out)"
 [ "$(grep -c '^chunk ' s.out)" = 1 ] || fail "S got other than exactly one chunk: $(grep '^chunk ' s.out)"
 
-# A chunk too large for one channel message is not sent, and says so.
+# A chunk larger than the installation's largest chunk is not sent, and says so.
 head -c 70000 /dev/zero | tr '\0' 'x' | sed "s|^|<chunk id=\"$kind\">|; s|\$|</chunk>|" >big.xml
-"$host" --key-dir "$work/s-keys" --server "127.0.0.1:$port" --send big.xml --timeout 30 "$module" >b.out 2>b.err ||
-  fail "the host with the large chunk ended with $?: $(cat b.out b.err)"
-grep -qE 'Chunk not sent: its message of [0-9]+ bytes exceeds the [0-9]+ bytes one channel message can carry' b.err ||
+KSS_SILC_MAX_CHUNK=60000 "$host" --key-dir "$work/s-keys" --server "127.0.0.1:$port" --send big.xml --timeout 30 \
+  "$module" >b.out 2>b.err || fail "the host with the large chunk ended with $?: $(cat b.out b.err)"
+grep -qE 'Chunk not sent: its message of [0-9]+ bytes exceeds the largest chunk of 60000 bytes' b.err ||
   fail "no line for the chunk too large: $(cat b.err)"
+
+# A chunk of 4 MiB leaves in fragments and arrives whole. The sender waits for a chunk that never comes, so that
+# it stays on the channel until the receiver has it all.
+head -c 4194304 /dev/zero | tr '\0' 'y' | sed "s|^|<chunk id=\"$kind\">|; s|\$|</chunk>|" >huge.xml
+"$host" --key-dir "$work/r-keys" --server "127.0.0.1:$port" --subscribe "$kind" --count 1 --timeout 60 \
+  "$module" >h.out 2>h.err &
+h_pid=$!
+pids+=("$h_pid")
+wait_for h.out 'progress 1.0' || fail "H did not join: $(cat h.out h.err)"
+"$host" --key-dir "$work/s-keys" --server "127.0.0.1:$port" --send huge.xml --subscribe "$other" --count 1 \
+  --timeout 60 "$module" >hs.out 2>hs.err &
+hs_pid=$!
+pids+=("$hs_pid")
+wait "$h_pid" || fail "H ended with $? before the 4 MiB chunk came: $(grep -v '^chunk ' h.out; cat h.err hs.err)"
+kill "$hs_pid"
+expected() { printf 'chunk '; cat huge.xml; echo; }
+[ "$(grep '^chunk ' h.out | sha256sum)" = "$(expected | sha256sum)" ] ||
+  fail "the 4 MiB chunk did not arrive whole: $(grep '^chunk ' h.out | cmp - <(expected) 2>&1)"
 
 # A joined host sees the server go away: it stops running and keeps its progress.
 "$host" --key-dir "$work/r-keys" --server "127.0.0.1:$port" --subscribe "$kind" --count 1 --timeout 60 \
@@ -98,5 +116,5 @@ start_server second "$port"
   fail "a changed server key was accepted"
 grep -q "public key of server 127.0.0.1 port $port differs" k.err || fail "no refusal line: $(cat k.err)"
 
-[ "$failures" -eq 0 ] && echo "ok: chunks exchanged, chat shown, foreign messages dropped, end and key change seen"
+[ "$failures" -eq 0 ] && echo "ok: chunks exchanged (one of 4 MiB), chat shown, foreign messages dropped, end and key change seen"
 exit $((failures > 0))

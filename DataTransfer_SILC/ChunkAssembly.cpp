@@ -1,0 +1,29 @@
+// Data messages from other instances: whole chunk messages, and fragments put together into them.
+#include "DataTransfer_SILC/ChunkAssembly.h"
+
+#include "DataTransfer_SILC/ChunkMessage.h"
+#include "DataTransfer_SILC/SilcDataTransfer.h"
+
+namespace Kestrova {
+
+silc::client::AssemblyLimits ChunkAssemblyLimits(std::size_t largestChunk) {
+  return {largestChunk, kChunkAssembliesPerSender, kChunkAssembliesPerSender * largestChunk, kChunkFragmentTimeout};
+}
+
+// A chunk is delivered when its last missing fragment arrives, like any other message at its arrival: a whole
+// message that a sender sent while its chunk was still on the way is not held back for it.
+void SilcDataTransfer::HandleDataMessage(silc::ByteView senderId, silc::ByteView message) {
+  using Outcome = silc::client::PartialAssembler::Outcome;
+  auto added = partials.Add(senderId, message, std::chrono::steady_clock::now());
+  if (added.outcome != Outcome::NotFragment && added.outcome != Outcome::Complete) return;
+  const auto text = DecodeChunkMessage(added.outcome == Outcome::Complete ? silc::ByteView(added.entity) : message);
+  if (text) DeliverChunkText(*text);
+}
+
+void SilcDataTransfer::OnMemberGone(silc::ByteView clientId) { partials.ForgetSender(clientId); }
+
+void SilcDataTransfer::ExpireAssemblies() {
+  if (partials.Assemblies() != 0) partials.Expire(std::chrono::steady_clock::now());
+}
+
+}  // namespace Kestrova
