@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "DataTransfer_SILC/ChunkMessage.h"
+#include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
+#include "silc/client/Client.h"
+#include "silc/wire/Partial.h"
 #include "server/tests/ServerProcess.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -75,11 +79,30 @@ class SessionTest : public ::testing::Test {
     }
   }
 
-  void SendChunk(SilcDataTransfer& from, const std::string& n) {
+  static XmlOwned<TiXmlElement> MakeChunk(const std::string& n, std::size_t filler = 0) {
     auto chunk = MakeXml<TiXmlElement>("chunk");
     chunk->SetAttribute("id", ToText(kKind).c_str());
     chunk->SetAttribute("n", n.c_str());
+    if (filler > 0) chunk->InsertEndChild(TiXmlText(std::string(filler, 'f').c_str()));
+    return chunk;
+  }
+
+  void SendChunk(SilcDataTransfer& from, const std::string& n) { from.Send(NodeFace(MakeChunk(n).get())); }
+
+  // A chunk whose message is `size` bytes long when `from` sends it; its text as a receiver writes it.
+  std::string SendChunkOfMessageSize(SilcDataTransfer& from, const std::string& n, std::size_t size) {
+    const auto probe = MakeChunk(n, 1);
+    const std::size_t others = EncodeChunkMessage(OutgoingChunkText(NodeFace(probe.get()), from.ownClientId)).size() - 1;
+    const auto chunk = MakeChunk(n, size - others);
     from.Send(NodeFace(chunk.get()));
+    return WriteXml(*chunk);
+  }
+
+  void BringUpBoth() {
+    BringUp(a, "a");
+    BringUp(b, "b");
+    ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+    DriveRounds(100);  // b may have joined after a: let a learn of it before sending
   }
 
   std::string Expected(const std::string& n) const { return "<chunk id=\"" + ToText(kKind) + "\" n=\"" + n + "\" />"; }
@@ -119,6 +142,34 @@ TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
   EXPECT_TRUE(texts.received.empty());
   EXPECT_EQ(b.GetProgress(), 1.0f);
   EXPECT_TRUE(b.IsRunning(0));
+}
+
+// Messages of one byte below, at and above what one channel message carries, and one far larger, arrive whole and
+// in the order sent: the ones that fit wait behind the fragments of those sent before them.
+TEST_F(SessionTest, ChunksOfAnySizeArriveWholeInTheOrderSent) {
+  BringUpBoth();
+  const std::size_t max = a.client->MaxChannelMessage(a.connection, a.joinedChannel);
+  ASSERT_GT(max, 60000u);
+  std::vector<std::string> sent;
+  for (const std::size_t size : {max - 1, max, max + 1, std::size_t{1} << 20, max, max - 1}) {
+    sent.push_back(SendChunkOfMessageSize(a, std::to_string(sent.size()), size));
+  }
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= sent.size(); }));
+  ASSERT_EQ(texts.received.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(texts.received[i] == sent[i]) << "chunk " << i;
+  EXPECT_EQ(b.partials.Assemblies(), 0u);
+  EXPECT_EQ(a.client->QueuedBytes(a.connection), 0u);
+}
+
+// The first fragment of a chunk that never comes whole: the sender's sign-off ends its assembly at once.
+TEST_F(SessionTest, ASenderThatStopsMidChunkLeavesNoAssemblyBehind) {
+  BringUpBoth();
+  const silc::Bytes first = silc::wire::EncodePartialFragment({"cut", 1, {}}, EncodeChunkMessage("<chunk id="));
+  ASSERT_TRUE(a.client->SendChannelMessage(a.connection, a.joinedChannel, SilcDataTransfer::kDataFlag, first));
+  ASSERT_TRUE(DriveUntil([&] { return b.partials.Assemblies() == 1; }));
+  a.Stop();
+  ASSERT_TRUE(DriveUntil([&] { return b.partials.Assemblies() == 0; })) << "the sign-off ends the assembly";
+  EXPECT_EQ(b.partials.HeldBytes(), 0u);
 }
 
 }  // namespace
