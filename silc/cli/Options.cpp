@@ -12,6 +12,8 @@ const char* const kUsage =
     "  --nick NAME           nickname (default: the user name)\n"
     "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
     "  --data TEXT           send TEXT with the data flag (repeatable)\n"
+    "  --data-file FILE      send the bytes of FILE (a MIME entity) with the data flag, as message/partial\n"
+    "                        fragments when longer than one message (repeatable)\n"
     "  --sign                sign the --send lines with the key pair\n"
     "  --count N             wait for N channel messages before leaving\n"
     "  --timeout SECONDS     give up after SECONDS (default 30)\n"
@@ -75,8 +77,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.keyDir = value;
     } else if (name == "--nick") {
       options.nick = value;
-    } else if (name == "--send" || name == "--data") {
-      options.lines.push_back({value, name == "--data"});
+    } else if (name == "--send" || name == "--data" || name == "--data-file") {
+      options.lines.push_back({value, name != "--send", name == "--data-file"});
     } else if (name == "--count") {
       if (!ParseNumber(value, options.count)) return Error{"bad --count: " + value};
     } else if (name == "--timeout") {
@@ -87,7 +89,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (!options.help && options.host.empty()) return Error{"--server is required"};
-  if (!options.lines.empty() && options.channel.empty()) return Error{"--send and --data need --channel"};
+  if (!options.lines.empty() && options.channel.empty())
+    return Error{"--send, --data and --data-file need --channel"};
   if (options.count > 0 && options.channel.empty()) return Error{"--count needs --channel"};
   return options;
 }

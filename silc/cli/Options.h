@@ -11,7 +11,8 @@ namespace silc::cli {
 
 struct OutgoingLine {
   std::string text;
-  bool data = false;  // sent with the data flag
+  bool data = false;      // sent with the data flag
+  bool fromFile = false;  // text names a file whose bytes are sent with the data flag, in fragments if need be
 };
 
 struct Options {

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "silc/client/Client.h"
+#include "silc/client/PartialAssembler.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Names.h"
@@ -31,6 +34,7 @@ struct State {
   bool joined = false;
   bool over = false;
   unsigned received = 0;
+  PartialAssembler partials{AssemblyLimits{}};  // data messages that arrive as message/partial fragments
 };
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
@@ -52,6 +56,17 @@ void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
 void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
                       ByteView message) {
   State& s = Of(client);
+  // A data message in fragments shows once, when it is complete, as one message.
+  Bytes assembled;
+  if ((flags & wire::MessageFlag::Data) != 0) {
+    auto added = s.partials.Add(sender->id, message, std::chrono::steady_clock::now());
+    if (added.outcome == PartialAssembler::Outcome::Dropped)
+      std::fprintf(s.err, "silc-client: dropped a message/partial fragment from %s\n", sender->nickname.c_str());
+    if (added.outcome == PartialAssembler::Outcome::Held || added.outcome == PartialAssembler::Outcome::Dropped)
+      return;
+    assembled = std::move(added.entity);
+    if (added.outcome == PartialAssembler::Outcome::Complete) message = assembled;
+  }
   // The library does not verify signatures: "[signed]" only says the sender marked the message so.
   const char* signedTag = (flags & wire::MessageFlag::Signed) != 0 ? "[signed] " : "";
   const char* dataTag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
@@ -64,7 +79,11 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
   State& s = Of(client);
   std::string nick = n.client ? n.client->nickname : "";
   std::string text = Printable(AsBytes(n.text));
-  switch (static_cast<wire::NotifyType>(n.type)) {
+  const auto type = static_cast<wire::NotifyType>(n.type);
+  const bool gone = type == wire::NotifyType::Leave || type == wire::NotifyType::Signoff ||
+                    type == wire::NotifyType::Kicked || type == wire::NotifyType::Killed;
+  if (gone && n.client != nullptr) s.partials.ForgetSender(n.client->id);
+  switch (type) {
     case wire::NotifyType::None: std::fprintf(s.out, "--- %s\n", text.c_str()); break;
     case wire::NotifyType::Motd: std::fprintf(s.out, "%s\n", text.c_str()); break;
     case wire::NotifyType::Join: std::fprintf(s.out, "Join: %s\n", nick.c_str()); break;
@@ -76,12 +95,26 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
   std::fflush(s.out);
 }
 
+// Every line goes through the connection's queue, so that the lines after a file in fragments stay behind it.
+// Only data may be cut into fragments: any other line goes whole or not at all.
 void SendLines(State& s) {
   for (const OutgoingLine& line : s.options.lines) {
     std::uint16_t flags = line.data         ? wire::MessageFlag::Data
                           : s.options.sign ? wire::MessageFlag::Signed
                                            : wire::MessageFlag::None;
-    if (!s.client->SendChannelMessage(s.connection, s.channel, flags, AsBytes(line.text)))
+    Bytes bytes;
+    if (line.fromFile) {
+      std::ifstream file(line.text, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      if (!file.good() && !file.eof()) {
+        std::fprintf(s.err, "silc-client: cannot read %s; nothing sent for it\n", line.text.c_str());
+        continue;
+      }
+    } else {
+      bytes.assign(line.text.begin(), line.text.end());
+    }
+    const bool fits = line.data || bytes.size() <= s.client->MaxChannelMessage(s.connection, s.channel);
+    if (!fits || !s.client->SendChannelEntity(s.connection, s.channel, flags, std::move(bytes)))
       std::fprintf(s.err, "silc-client: could not send a line\n");
   }
 }
@@ -188,7 +221,14 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (!Finished(state) && std::chrono::steady_clock::now() < deadline) {
     client->RunOnce();
+    state.partials.Expire(std::chrono::steady_clock::now());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // What is still queued (a file in fragments) leaves first, within the time left.
+  while (state.connection != nullptr && client->QueuedBytes(state.connection) > 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    client->RunOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // Give the last lines a chance to leave before the socket closes.
   for (int i = 0; i < 20 && state.connection != nullptr; ++i) {

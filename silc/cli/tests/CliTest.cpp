@@ -119,6 +119,25 @@ TEST_F(CliTest, OneInstanceHearsAnother) {
   EXPECT_NE(heard.find("<sig> [signed] vouched for\n"), std::string::npos) << heard;
 }
 
+// A file longer than one channel message leaves in fragments and shows once, whole; the line sent after it stays
+// behind it.
+TEST_F(CliTest, AFileLargerThanOneMessageArrivesWholeBeforeTheLineAfterIt) {
+  ASSERT_TRUE(server.Running());
+  const std::string body(200000, 'z');
+  std::ofstream(dir + "/big.mime", std::ios::binary) << "Content-Type: text/plain\r\n\r\n" << body;
+  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "2", "--timeout", "30"}));
+  ASSERT_TRUE(listener.WaitForOutput("Joined kss")) << listener.Errors() << server.Log();
+  CliProcess sender(dir, "sender", Args({"--channel", "kss", "--nick", "snd", "--data-file", dir + "/big.mime",
+                                         "--send", "after"}));
+  EXPECT_EQ(sender.Wait(), 0) << sender.Errors();
+  EXPECT_EQ(listener.Wait(), 0) << listener.Errors();
+  const std::string heard = listener.Output();
+  const std::size_t file = heard.find("<snd> [data] Content-Type: text/plain?\n?\n" + body + "\n");
+  EXPECT_NE(file, std::string::npos) << heard.substr(heard.find("<snd>"), 100);
+  EXPECT_GT(heard.find("<snd> after\n"), file);
+  EXPECT_EQ(listener.Errors(), "");
+}
+
 TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
   ASSERT_TRUE(server.Running());
   const std::string keys = dir + "/new/keys";

@@ -41,15 +41,20 @@ TEST(ServerOption, HostPortForms) {
 
 TEST(Options, CollectsLinesInOrderWithTheirFlag) {
   auto options = ParseOptions({"--server", "[::1]:7002", "--channel", "chat", "--send", "one", "--data", "<x/>",
-                               "--send", "three", "--sign", "--count", "2", "--timeout", "5", "--nick", "bob"});
+                               "--send", "three", "--sign", "--count", "2", "--timeout", "5", "--nick", "bob",
+                               "--data-file", "big.mime"});
   ASSERT_TRUE(options) << options.ErrorText();
   EXPECT_EQ(options->host, "::1");
   EXPECT_EQ(options->port, 7002);
-  ASSERT_EQ(options->lines.size(), 3u);
+  ASSERT_EQ(options->lines.size(), 4u);
   EXPECT_EQ(options->lines[0].text, "one");
   EXPECT_FALSE(options->lines[0].data);
   EXPECT_TRUE(options->lines[1].data);
+  EXPECT_FALSE(options->lines[1].fromFile);
   EXPECT_EQ(options->lines[2].text, "three");
+  EXPECT_EQ(options->lines[3].text, "big.mime");
+  EXPECT_TRUE(options->lines[3].data);
+  EXPECT_TRUE(options->lines[3].fromFile);
   EXPECT_EQ(options->count, 2u);
   EXPECT_EQ(options->timeoutSeconds, 5u);
   EXPECT_EQ(options->nick, "bob");
@@ -63,6 +68,7 @@ TEST(Options, RefusesWhatCannotWork) {
       {"--server"},                                         // missing value
       {"--server", "h", "--bogus", "x"},                    // unknown option
       {"--server", "h", "--send", "hi"},                    // a line without a channel
+      {"--server", "h", "--data-file", "f"},                // a file without a channel
       {"--server", "h", "--count", "3"},                    // waiting without a channel
       {"--server", "h", "--channel", "c", "--count", "-1"},  // not a number
       {"--server", "h", "--timeout", "0"},
