@@ -3,7 +3,7 @@
 // drives both with RunStep as fast as it can. Prints, per chunk size: chunks per second one way and both ways,
 // p50/p99 latency from Send to ReceiveChunk at full speed and paced, CPU time per chunk spent in the sending and
 // in the receiving object, whether any chunk was lost, duplicated or reordered, the memory of the process over a
-// long run, and the largest chunk that gets through one channel message.
+// long run, and the largest chunk message that one channel message carries.
 // Usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]
 #include <malloc.h>
 #include <sys/resource.h>
@@ -21,6 +21,7 @@
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
+#include "silc/client/Client.h"
 #include "server/tests/ServerProcess.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -200,25 +201,6 @@ Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std
   return {delivered / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99), sendCpu, receiveCpu, intact};
 }
 
-// The largest chunk text that arrives, by bisection between sizes that do and do not.
-std::size_t LargestChunk(Instance& a, Instance& b) {
-  std::size_t good = 1000, bad = 70000;
-  while (bad - good > 16) {
-    const std::size_t size = (good + bad) / 2;
-    b.tally.Reset();
-    auto chunk = MakeChunk(size);
-    Stamp(*chunk, 0);
-    a.Send(*chunk);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(500);
-    while (b.tally.received == 0 && Clock::now() < deadline) {
-      a.Step();
-      b.Step();
-    }
-    (b.tally.received > 0 ? good : bad) = size;
-  }
-  return good;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +253,9 @@ int main(int argc, char** argv) {
   const Result longResult = Run(*a, *b, 200, longRun, false, {});
   std::printf("heap in use: %zu kB before and %zu kB after %d more chunks of 200 B (%s)\n", before / 1024,
               HeapInUse() / 1024, longRun, longResult.intact ? "all intact" : "NOT intact");
-  std::printf("largest chunk that gets through: %zu bytes of text\n", LargestChunk(*a, *b));
+  std::printf("one channel message carries a chunk message of up to %zu bytes; larger ones go in fragments "
+              "(bench_large_chunks)\n",
+              a->transfer.client->MaxChannelMessage(a->transfer.connection, a->transfer.joinedChannel));
   a->transfer.Stop();
   b->transfer.Stop();
   std::filesystem::remove_all(base);
