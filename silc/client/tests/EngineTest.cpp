@@ -262,6 +262,25 @@ TEST_F(EngineTest, LargeEntityLeavesAsFragmentsInOrder) {
   EXPECT_FALSE(engine->SendChannelEntity(channel, 0x0020, Bytes(max + 1, 's'))) << "a signed entity is never cut";
 }
 
+// Kicked while fragments wait: the rest of the entity, and what waits behind it, is dropped with a warning.
+TEST_F(EngineTest, QueuedFragmentsEndWhenTheChannelCanNoLongerBeSentOn) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  const std::size_t first = server.received.size();
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes(1024 * 1024, 'K')));
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("behind"))));
+  server.SendNotify(NotifyType::Kicked,
+                    {{1, wire::EncodeIdPayload(server.clientId)}, {2, AsBytes("bye")},
+                     {3, wire::EncodeIdPayload(bob.AsId())}},
+                    server.channelId);
+  Pump();
+  EXPECT_FALSE(channel->joined);
+  EXPECT_EQ(engine->QueuedBytes(), 0u);
+  EXPECT_LT(server.received.size() - first, 5u) << "only what was cut before the kick left";
+  EXPECT_NE(Says().find("a queued channel message was dropped"), std::string::npos) << Says();
+}
+
 // Sent with the signed flag: the signed payload sits in the clear between the encrypted part and the IV, carries
 // our public key, and its signature is our key's over the SHA-1 digest of the plaintext and the key fields.
 // Received signed messages reach the application with the flag set.
