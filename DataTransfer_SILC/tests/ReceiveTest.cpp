@@ -179,6 +179,9 @@ TEST_F(ReceiveTest, AMemberThatLeavesMidChunkLeavesNothingBehind) {
   EXPECT_EQ(transfer.partials.Assemblies(), 1u);
   transfer.HandleDataMessage(kBob, fragments.back());
   EXPECT_TRUE(log.empty());
+  transfer.Stop();
+  EXPECT_EQ(transfer.partials.Assemblies(), 0u) << "Stop ends every assembly";
+  EXPECT_EQ(transfer.partials.HeldBytes(), 0u);
 }
 
 TEST_F(ReceiveTest, AStopDuringADeliveryEndsItAndANewSubscriptionWaitsForTheNextChunk) {

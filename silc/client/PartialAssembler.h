@@ -49,6 +49,11 @@ class PartialAssembler {
   void Expire(TimePoint now);
   // Ends every assembly of sender: it left, signed off or was removed.
   void ForgetSender(ByteView sender);
+  // Ends every assembly.
+  void Clear() {
+    assemblies_.clear();
+    held_ = 0;
+  }
 
   std::size_t Assemblies() const { return assemblies_.size(); }
   std::size_t HeldBytes() const { return held_; }
