@@ -53,7 +53,11 @@ PartialAssembler::Added PartialAssembler::Add(ByteView sender, ByteView message,
 
   Added done{Outcome::Complete, {}};
   done.entity.reserve(assembly.pieceBytes);
-  for (const auto& [n, piece] : assembly.pieces) done.entity.insert(done.entity.end(), piece.begin(), piece.end());
+  // Each piece is freed once copied, so that the entity and its pieces are not held in full at once.
+  for (auto& [n, piece] : assembly.pieces) {
+    done.entity.insert(done.entity.end(), piece.begin(), piece.end());
+    Bytes().swap(piece);
+  }
   End(it);
   return done;
 }
