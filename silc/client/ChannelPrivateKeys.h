@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "silc/client/Client.h"
 #include "silc/wire/ChannelMessage.h"
 
 namespace silc::client {
-
-// The channel mode bit that says the members use private keys (the server then hands out no channel key).
-constexpr std::uint32_t kChannelModePrivateKey = 0x0004;
 
 class ChannelPrivateKeys {
  public:

@@ -130,6 +130,12 @@ void Client::Stop() {
   if (!impl_->inPass_) impl_->connections_.clear();
 }
 
+std::uint32_t MemberModeOf(const ChannelEntry& channel, ByteView clientId) {
+  for (const ChannelMember& member : channel.members)
+    if (member.client != nullptr && std::ranges::equal(member.client->id, clientId)) return member.mode;
+  return 0;
+}
+
 Bytes EncodeClientIdPayload(const Connection& conn) {
   auto id = wire::Id::Make(wire::IdType::Client, conn.LocalId());
   return id ? wire::EncodeIdPayload(*id) : Bytes{};

@@ -35,6 +35,11 @@ struct ChannelMember {
   std::uint32_t mode = 0;
 };
 
+// The channel mode bit that says the members use channel private keys: the servers then hand out no channel key.
+constexpr std::uint32_t kChannelModePrivateKey = 0x0004;
+// Member modes that may change a channel's mode.
+constexpr std::uint32_t kMemberModeFounder = 0x0001, kMemberModeOperator = 0x0002;
+
 // A joined channel. Owned by the connection; the pointer stays valid until the connection is closed, also after
 // the channel is left, so a handle kept by the application never dangles.
 struct ChannelEntry {
@@ -245,6 +250,9 @@ class Connection {
 
 // ID payload of the own client ID (type 2), empty before registration.
 Bytes EncodeClientIdPayload(const Connection& conn);
+
+// The mode of the member with the raw client ID on the channel; 0 when it is no member.
+std::uint32_t MemberModeOf(const ChannelEntry& channel, ByteView clientId);
 
 // Deterministic text of ID data: upper-case hexadecimal of the bytes, no separators.
 std::string IdDataText(ByteView id);
