@@ -59,11 +59,11 @@ void Server::CommandCmode(Connection& conn, const wire::CommandPayload& cmd) {
   channel->mode = mode;
   log_.Info(conn.Peer(), conn.client->nickname + " set the mode of " + channel->name + " to " +
                              std::to_string(mode));
+  // Every member hears of it, the one who changed it too, as real servers do.
   Bytes changer = wire::EncodeIdPayload(ClientIdOf(*conn.client));
   SendChannelNotify(*channel, wire::NotifyType::CmodeChange,
                     {{1, changer}, {2, maskPayload}, {3, AsBytes(Registry::kChannelCipher)},
-                     {4, AsBytes(Registry::kChannelHmac)}},
-                    conn.client);
+                     {4, AsBytes(Registry::kChannelHmac)}});
   if (!UsesPrivateKeys(*channel)) {
     Registry::NewChannelKey(*channel);
     SendChannelKey(*channel, nullptr);

@@ -193,10 +193,11 @@ TEST_F(ClientLibrary, ClearingPrivateKeyModeBringsBackTheChannelKeyExceptForPriv
 
   alice.client->SetChannelMode(alice.conn, alice.channel, 0);
   ASSERT_TRUE(RunUntil([&] {
-    return carol.modeChanges == 1 && bob.modeChanges == 1 && carol.client->MaxChannelMessage(carol.conn, carol.channel) > 0;
+    return alice.modeChanges == 2 && carol.modeChanges == 1 && bob.modeChanges == 1 &&
+           carol.client->MaxChannelMessage(carol.conn, carol.channel) > 0;
   })) << server.Log();
   EXPECT_EQ(bob.channel->mode, 0u);
-  EXPECT_EQ(alice.modeChanges, 0);  // the reply told alice
+  EXPECT_EQ(alice.modeChanges, 2);  // she set it and cleared it
 
   ASSERT_TRUE(carol.client->SendChannelMessage(carol.conn, carol.channel, 0, AsBytes("in the open")));
   EXPECT_FALSE(bob.client->SendChannelMessage(bob.conn, bob.channel, 0, AsBytes("never in the open")));
