@@ -12,6 +12,7 @@ namespace Kestrova {
 
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
+  if (!ChannelIsPrivateEnough()) return;
   silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownClientId));
   const std::size_t largest = Installation().maxChunkBytes;
   if (message.size() > largest) {

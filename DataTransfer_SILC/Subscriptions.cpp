@@ -12,6 +12,7 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 void SilcDataTransfer::Stop() {
   subscribers.clear();
   partials.Clear();
+  ForgetChannelSecret();
   if (client != nullptr && !stopped) client->Stop();
   stopped = true;
   ReleaseStoppedClient();

@@ -69,6 +69,11 @@ class Engine {
   // See Client::SendChannelEntity and Client::QueuedBytes.
   bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
   std::size_t QueuedBytes() const;
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
+  bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
+  std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
 
  private:
   std::unique_ptr<EngineState> state_;
