@@ -2,6 +2,7 @@
 // together within bounds that follow from the largest chunk it accepts.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "silc/client/PartialAssembler.h"

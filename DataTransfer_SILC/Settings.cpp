@@ -1,7 +1,7 @@
 #include "DataTransfer_SILC/Settings.h"
 
 #include <cstdlib>
-#include <string_view>
+#include <string>
 
 #include "DataTransfer_SILC/Output.h"
 
