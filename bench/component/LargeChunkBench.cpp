@@ -2,8 +2,9 @@
 // here on a free loopback port, or any server given with --server HOST:PORT): the sender in this process, the
 // receiver in a child process of its own, so that its memory is its own. Prints, per chunk size: how long the Send
 // call took, when the last fragment had left the sender, the time from Send to ReceiveChunk and the throughput,
-// whether the chunk arrived whole, the most the receiver's reassembly held, and the receiver's peak resident set. Then a flood of fragment sets that never complete, from many
-// senders, into one object's reassembly: the memory it holds against its bound, and after the time-out.
+// whether the chunk arrived whole, the most the receiver's reassembly held, and the receiver's peak resident set.
+// Then a flood of fragment sets that never complete, from many senders, into one object's reassembly: the memory
+// it holds against its bound, and after the time-out.
 // Usage: bench_large_chunks [--server HOST:PORT]
 #include <fcntl.h>
 #include <malloc.h>

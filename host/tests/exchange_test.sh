@@ -116,5 +116,6 @@ start_server second "$port"
   fail "a changed server key was accepted"
 grep -q "public key of server 127.0.0.1 port $port differs" k.err || fail "no refusal line: $(cat k.err)"
 
-[ "$failures" -eq 0 ] && echo "ok: chunks exchanged (one of 4 MiB), chat shown, foreign messages dropped, end and key change seen"
+[ "$failures" -eq 0 ] &&
+  echo "ok: chunks exchanged (one of 4 MiB), chat shown, foreign messages dropped, end and key change seen"
 exit $((failures > 0))

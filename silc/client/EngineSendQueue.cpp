@@ -2,6 +2,7 @@
 // connection drains; anything sent while fragments wait goes behind them, so the order of sending holds.
 #include "silc/client/EngineState.h"
 #include "silc/core/Random.h"
+#include "silc/keys/KeyPair.h"
 #include "silc/wire/ChannelMessage.h"
 
 namespace silc::client {
@@ -17,14 +18,20 @@ std::size_t WaitingBytes(const QueuedMessage& queued) {
 
 }  // namespace
 
+std::size_t EngineState::RoomFor(const ChannelEntry* channel, std::uint16_t flags) {
+  if ((flags & wire::MessageFlag::Signed) == 0) return MaxChannelMessage(channel);
+  auto sending = SendingOn(channel);
+  if (!sending || settings_.keyPair == nullptr) return 0;
+  const keys::PublicKey& key = settings_.keyPair->Public();
+  // u16 key length | u16 key type | our public key | u16 signature length | signature
+  const std::size_t signedPayload = 6 + key.Blob().size() + key.ModulusSize();
+  return sending->key.MaxData(*localClientId_, sending->channel, signedPayload);
+}
+
 bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
-  const std::size_t max = MaxChannelMessage(channel);
+  const std::size_t max = RoomFor(channel, flags);
   if (max == 0) return false;
   const bool fits = entity.size() <= max;
-  if (!fits && (flags & wire::MessageFlag::Signed) != 0) {
-    Say(MessageType::Error, "a signed channel message is never cut, and this one is longer than one message");
-    return false;
-  }
   if (fits && queued_.empty()) return SendChannelMessage(channel, flags, entity);
   if (fits) queued_.push_back({channel, flags, std::move(entity)});
   else queued_.push_back({channel, flags, wire::PartialCutter(std::move(entity), NewFragmentId())});
@@ -40,7 +47,7 @@ void EngineState::SendQueued() {
     std::optional<Bytes> fragment;
     if (whole == nullptr) {
       // Cut for the channel's key of this moment: a key change may bring another cipher or MAC.
-      const std::size_t max = MaxChannelMessage(next.channel);
+      const std::size_t max = RoomFor(next.channel, next.flags);
       if (max != 0) fragment = std::get<wire::PartialCutter>(next.message).Next(max);
     }
     const bool sent = (whole != nullptr || fragment) &&

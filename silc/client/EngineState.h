@@ -144,6 +144,9 @@ class EngineState {
   // Entities larger than one channel message, and the messages queued behind them (EngineSendQueue.cpp).
   static constexpr std::size_t kQueueLowWater = 128 * 1024;  // output bytes below which the queue sends more
   bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
+  // The most message bytes one message with these flags carries on channel: a signed one leaves room for its
+  // signed payload. 0 when the channel cannot be sent on (or a signed message cannot be signed).
+  std::size_t RoomFor(const ChannelEntry* channel, std::uint16_t flags);
   // Sends queued messages while the output holds less than kQueueLowWater.
   void SendQueued();
   std::size_t QueuedBytes() const;

@@ -259,7 +259,33 @@ TEST_F(EngineTest, LargeEntityLeavesAsFragmentsInOrder) {
   EXPECT_EQ(assembled, large);
   EXPECT_EQ(AsText(last), "after");
 
-  EXPECT_FALSE(engine->SendChannelEntity(channel, 0x0020, Bytes(max + 1, 's'))) << "a signed entity is never cut";
+}
+
+// With the signed flag every fragment is signed, and each is cut small enough for its signed payload.
+TEST_F(EngineTest, SignedLargeEntityLeavesAsSignedFragments) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  const std::size_t first = server.received.size();
+  const std::uint16_t flags = wire::MessageFlag::Signed | wire::MessageFlag::Data;
+  const Bytes entity(3 * engine->MaxChannelMessage(channel), 's');
+  ASSERT_TRUE(engine->SendChannelEntity(channel, flags, entity));
+  Pump();
+  const keys::PublicKey& ours = ClientKeyPair().Public();
+  PartialAssembler assembler;
+  Bytes assembled;
+  for (std::size_t i = first; i < server.received.size(); ++i) {
+    auto opened = server.OpenMessage(server.received[i]);
+    ASSERT_TRUE(opened) << opened.ErrorText();
+    EXPECT_EQ(opened->flags, flags);
+    ASSERT_TRUE(opened->signature);
+    EXPECT_TRUE(ours.Verify(Hash::ByName("sha1")->Digest(opened->signature->signedData), opened->signature->signature));
+    auto added = assembler.Add(bob.Raw(), opened->data, now);
+    if (added.outcome == PartialAssembler::Outcome::Complete) assembled = added.entity;
+  }
+  EXPECT_EQ(server.received.size() - first, 4u);
+  EXPECT_EQ(assembled, entity);
+  EXPECT_EQ(Says(), "");
 }
 
 // Kicked while fragments wait: the rest of the entity, and what waits behind it, is dropped with a warning.
