@@ -106,8 +106,8 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
   std::fflush(s.out);
 }
 
-// Every line goes through the connection's queue, so that the lines after a file in fragments stay behind it.
-// Only data may be cut into fragments: any other line goes whole or not at all.
+// Every line goes through the connection's queue, so that the lines after a file in fragments stay behind it;
+// only data is cut into fragments, any other line goes whole or not at all.
 void SendLines(State& s) {
   if (!s.options.channelSecretFile.empty() && (s.channel->mode & kChannelModePrivateKey) == 0) {
     std::fprintf(s.err, "silc-client: %s is not private (its private-key mode is not set and we may not set it); "
@@ -129,8 +129,7 @@ void SendLines(State& s) {
     } else {
       bytes.assign(line.text.begin(), line.text.end());
     }
-    const bool fits = line.data || bytes.size() <= s.client->MaxChannelMessage(s.connection, s.channel);
-    if (!fits || !s.client->SendChannelEntity(s.connection, s.channel, flags, std::move(bytes)))
+    if (!s.client->SendChannelEntity(s.connection, s.channel, flags, std::move(bytes)))
       std::fprintf(s.err, "silc-client: could not send a line\n");
   }
 }

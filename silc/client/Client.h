@@ -210,12 +210,13 @@ class Client {
   bool SendChannelMessage(Connection* conn, ChannelEntry* channel, std::uint16_t flags, ByteView message);
   // The most message bytes one channel message on channel can carry; 0 when the channel cannot be sent on.
   std::size_t MaxChannelMessage(Connection* conn, const ChannelEntry* channel);
-  // Sends a MIME entity of any size. One that fits one channel message, with nothing queued before it, goes at
-  // once exactly as SendChannelMessage sends it. Otherwise it joins the connection's queue: a longer one leaves
-  // as RFC 2046 message/partial fragments with the same flags (with the signed flag each fragment is signed),
-  // each its own channel message cut for the channel's key of the moment, and the queue sends as fast as the
-  // connection drains, inside RunOnce. Entities keep the order they were given in. False when the channel
-  // cannot be sent on.
+  // Sends a MIME entity of any size as a data message (flags with 0x0080). One that fits one channel message, with
+  // nothing queued before it, goes at once exactly as SendChannelMessage sends it. Otherwise it joins the
+  // connection's queue: a longer one leaves as RFC 2046 message/partial fragments with the same flags (with the
+  // signed flag each fragment is signed), each its own channel message cut for the channel's key of the moment,
+  // and the queue sends as fast as the connection drains, inside RunOnce. Messages given here keep their order,
+  // also those without the data flag, which are never cut. False when the channel cannot be sent on, or a
+  // message without the data flag is longer than one channel message.
   bool SendChannelEntity(Connection* conn, ChannelEntry* channel, std::uint16_t flags, Bytes entity);
   // Bytes the connection has yet to write: its output and the queued entities not yet cut into messages.
   std::size_t QueuedBytes(Connection* conn);

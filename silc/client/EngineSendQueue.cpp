@@ -32,6 +32,8 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
   const std::size_t max = RoomFor(channel, flags);
   if (max == 0) return false;
   const bool fits = entity.size() <= max;
+  // Only a data message holds a MIME entity that message/partial can carry; any other goes whole or not at all.
+  if (!fits && (flags & wire::MessageFlag::Data) == 0) return false;
   if (fits && queued_.empty()) return SendChannelMessage(channel, flags, entity);
   if (fits) queued_.push_back({channel, flags, std::move(entity)});
   else queued_.push_back({channel, flags, wire::PartialCutter(std::move(entity), NewFragmentId())});

@@ -286,6 +286,12 @@ TEST_F(EngineTest, SignedLargeEntityLeavesAsSignedFragments) {
   EXPECT_EQ(server.received.size() - first, 4u);
   EXPECT_EQ(assembled, entity);
   EXPECT_EQ(Says(), "");
+
+  const std::size_t sentBefore = server.received.size();
+  EXPECT_FALSE(engine->SendChannelEntity(channel, wire::MessageFlag::Signed, Bytes(entity.size(), 'l')))
+      << "a signed line without the data flag is never cut";
+  Pump();
+  EXPECT_EQ(server.received.size(), sentBefore);
 }
 
 // Kicked while fragments wait: the rest of the entity, and what waits behind it, is dropped with a warning.
