@@ -23,7 +23,7 @@ PartialAssembler::Added PartialAssembler::Add(ByteView sender, ByteView message,
 
   auto it = assemblies_.find(key);
   if (it == assemblies_.end()) {
-    if (fragment.piece.size() > limits_.maxEntityBytes) return {Outcome::Dropped, {}};
+    if (fragment.piece.size() > limits_.maxEntityBytes || limits_.maxPerSender == 0) return {Outcome::Dropped, {}};
     if (CountOf(sender) >= limits_.maxPerSender) End(OldestOf(sender));
     it = assemblies_.emplace(key, Assembly{}).first;
   }
