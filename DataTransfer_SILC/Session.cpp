@@ -49,11 +49,25 @@ bool SilcDataTransfer::LoadKeys() {
   }
   keyDirectory = directory;
   const KeyPairPaths paths = KeyPairIn(keyDirectory);
-  const std::string& passphrase = Installation().keyPassphrase;
-  if (client->LoadKeyPair(paths.publicKey, paths.privateKey, passphrase) ||
-      client->CreateKeyPair("", kKeyBits, paths.publicKey, paths.privateKey, "", passphrase)) {
+  auto loaded = client->LoadOrCreateKeyPair(paths.publicKey, paths.privateKey, Installation().keyPassphrase, kKeyBits);
+  if (loaded) {
+    if (!loaded->warning.empty() && !keyWarningGiven) {
+      WriteLine(stderr, {"MyBot: Warning: ", loaded->warning});
+      keyWarningGiven = true;
+    }
     return true;
   }
+  const silc::keys::KeyFileError& error = loaded.GetError();
+  if (error.fault != silc::keys::KeyFileFault::NotSaved) {
+    // A pair that exists is this instance's identity: it is never replaced, the user decides what to do. The
+    // attempt counts as failed like a connection that could not be made.
+    WriteLine(stderr, {"MyBot: Could not load the key pair: ",
+                       silc::keys::DescribeKeyPairFailure(error, paths.publicKey, paths.privateKey,
+                                                          "set KSS_SILC_PASSPHRASE")});
+    progress = -1.0f;
+    return false;
+  }
+  WriteLine(stdout, {"MyBot: ", error.message});
   WriteLine(stderr, {"Could not generated key pair"});
   return false;
 }

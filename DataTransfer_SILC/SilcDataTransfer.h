@@ -57,6 +57,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
   bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
+  bool keyWarningGiven = false;  // the warning about a private key file open to others was written
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
   silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;

@@ -1,6 +1,5 @@
 #include "silc/cli/Session.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -151,11 +150,17 @@ std::string KeyDir(const Options& options) {
 }
 
 // Loads the key pair, or makes one on the first run. A pair that exists but does not load is never replaced.
-bool HaveKeys(Client& client, const Options& options) {
+bool HaveKeys(Client& client, const Options& options, std::FILE* err) {
   const std::string dir = KeyDir(options);
   const std::string pub = dir + "/silc-client.pub", prv = dir + "/silc-client.prv";
-  if (::access(pub.c_str(), F_OK) == 0 || ::access(prv.c_str(), F_OK) == 0) return client.LoadKeyPair(pub, prv, "");
-  return client.CreateKeyPair("", 0, pub, prv, "", "");
+  auto loaded = client.LoadOrCreateKeyPair(pub, prv, "");
+  if (!loaded) {
+    std::fprintf(err, "silc-client: no key pair: %s\n",
+                 keys::DescribeKeyPairFailure(loaded.GetError(), pub, prv, "").c_str());
+    return false;
+  }
+  if (!loaded->warning.empty()) std::fprintf(err, "silc-client: warning: %s\n", loaded->warning.c_str());
+  return true;
 }
 
 // Done when the run has nothing more to wait for.
@@ -180,10 +185,11 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   auto client = Client::Create(kOperations, nullptr, &state);
   state.client = client.get();
   if (!options.nick.empty()) client->SetNickname(options.nick);
-  if (!client->Init() || !HaveKeys(*client, options)) {
-    std::fprintf(err, "silc-client: no key pair\n");
+  if (!client->Init()) {
+    std::fprintf(err, "silc-client: cannot start the client: the user or host name is unknown\n");
     return kNotConnected;
   }
+  if (!HaveKeys(*client, options, err)) return kNotConnected;
   client->ConnectToServer(options.host, options.port, &state);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (!Finished(state) && std::chrono::steady_clock::now() < deadline) {
