@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "silc/wire/NamePrep.h"
+
 namespace Kestrova {
 
-constexpr std::size_t kMaxChannelNameBytes = 256;
+using silc::wire::kMaxChannelNameBytes;
 
 // "KSS-", the directory, "-main", made acceptable to SILC servers: each character that channel names may not
 // hold becomes "_", and a name longer than 256 bytes keeps its beginning and ends in "-" and 16 hexadecimal

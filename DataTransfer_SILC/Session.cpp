@@ -19,6 +19,7 @@ constexpr unsigned kKeyBits = 2048;
 }  // namespace
 
 bool SilcDataTransfer::BringUp() {
+  if (channelRefused) return false;
   if (channelName.empty()) channelName = DefaultChannelName();
   if (!silc::client::LibraryInit()) return false;
   if (StartClient()) return true;

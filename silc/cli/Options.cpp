@@ -2,12 +2,14 @@
 
 #include <charconv>
 
+#include "silc/wire/NamePrep.h"
+
 namespace silc::cli {
 
 const char* const kUsage =
     "usage: silc-client --server HOST[:PORT] [options]\n"
     "  --server HOST[:PORT]  SILC server (port 706 unless given; [IPv6]:PORT for IPv6 addresses)\n"
-    "  --channel NAME        channel to join\n"
+    "  --channel NAME        channel to join (at most 256 bytes)\n"
     "  --key-dir DIR         where the key pair is kept (default $HOME/.silc)\n"
     "  --nick NAME           nickname (default: the user name)\n"
     "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
@@ -70,6 +72,9 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     if (name == "--server") {
       if (Status ok = ParseServer(value, options.host, options.port); !ok) return ok.TakeError();
     } else if (name == "--channel") {
+      if (value.size() > wire::kMaxChannelNameBytes)
+        return Error{"--channel: a name of " + std::to_string(value.size()) + " bytes is longer than the " +
+                     std::to_string(wire::kMaxChannelNameBytes) + " bytes a SILC channel name may hold"};
       options.channel = value;
     } else if (name == "--key-dir") {
       options.keyDir = value;
