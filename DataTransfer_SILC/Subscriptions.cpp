@@ -9,9 +9,12 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
   subscribers.emplace_hint(subscribers.upper_bound(id), id, receiver);
 }
 
+// Before the bring-up has made a client there is nothing to stop: only the table is emptied, and the next
+// RunStep brings the session up as usual.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
-  if (client != nullptr && !stopped) client->Stop();
+  if (client == nullptr) return;
+  if (!stopped) client->Stop();
   stopped = true;
   ReleaseStoppedClient();
 }

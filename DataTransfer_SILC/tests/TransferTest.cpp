@@ -209,16 +209,25 @@ TEST_F(TransferTest, SubscribeKeepsOrderAndIgnoresRepeatsAndNull) {
   EXPECT_EQ(transfer.subscribers.size(), 3u);
 }
 
-TEST_F(TransferTest, StopEmptiesTheTableEndsTheBringUpAndStillTakesSubscriptions) {
+TEST_F(TransferTest, StopBeforeTheBringUpOnlyEmptiesTheTableAndStillTakesSubscriptions) {
   data->Subscribe(&a, kKind);
   scheduling->Stop();
   EXPECT_TRUE(transfer.subscribers.empty());
-  EXPECT_EQ(scheduling->RunStep(), 1.0f);  // reports only: no bring-up after Stop
-  EXPECT_TRUE(scheduling->IsRunning(0));
+  EXPECT_FALSE(transfer.stopped);
   data->Subscribe(&b, kKind);
   EXPECT_EQ(ReceiversOf(kKind), std::vector<KIChunkReceiver*>{&b});
+
+  KeyDirectory directory;
+  const KeyPairPaths files = directory.Files();
+  ASSERT_TRUE(silc::keys::SaveKeyPair(SmallKeyPair(), files.publicKey, files.privateKey, ""));
+  transfer.server = "127.0.0.1:1";
+  EXPECT_EQ(scheduling->RunStep(), 1.0f);  // the bring-up runs as if no Stop had come
+  EXPECT_TRUE(transfer.started);
+  EXPECT_NE(transfer.client, nullptr);
   scheduling->Stop();
   EXPECT_TRUE(transfer.subscribers.empty());
+  EXPECT_TRUE(transfer.stopped);
+  EXPECT_EQ(transfer.client, nullptr);
 }
 
 }  // namespace
