@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "silc/client/Client.h"
+#include "silc/client/TerminalText.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Names.h"
@@ -34,14 +35,12 @@ struct State {
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
 
-// Text for a terminal: control characters other than tab and line end become '?', so that nothing a peer sends
-// can drive the terminal; a final line end is left out (the caller ends the line).
+// Text for a terminal: control characters other than tab and line end masked, so that nothing a peer sends can
+// drive the terminal; a final line end is left out (the caller ends the line).
 std::string Printable(ByteView bytes) {
-  std::string text(AsText(bytes));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  for (char& c : text)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) c = '?';
-  return text;
+  std::string_view text = AsText(bytes);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  return MaskControlCharacters(text, LineEnds::Keep);
 }
 
 void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
@@ -54,14 +53,15 @@ void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelE
   // The library does not verify signatures: "[signed]" only says the sender marked the message so.
   const char* signedTag = (flags & wire::MessageFlag::Signed) != 0 ? "[signed] " : "";
   const char* dataTag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
-  std::fprintf(s.out, "<%s> %s%s%s\n", sender->nickname.c_str(), signedTag, dataTag, Printable(message).c_str());
+  std::fprintf(s.out, "<%s> %s%s%s\n", MaskControlCharacters(sender->nickname).c_str(), signedTag, dataTag,
+               Printable(message).c_str());
   std::fflush(s.out);
   ++s.received;
 }
 
 void OnNotify(Client* client, Connection*, const Notification& n) {
   State& s = Of(client);
-  std::string nick = n.client ? n.client->nickname : "";
+  std::string nick = MaskControlCharacters(n.client ? n.client->nickname : "");
   std::string text = Printable(AsBytes(n.text));
   switch (static_cast<wire::NotifyType>(n.type)) {
     case wire::NotifyType::None: std::fprintf(s.out, "--- %s\n", text.c_str()); break;
