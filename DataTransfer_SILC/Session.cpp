@@ -19,7 +19,7 @@ constexpr unsigned kKeyBits = 2048;
 }  // namespace
 
 bool SilcDataTransfer::BringUp() {
-  if (channelRefused) return false;
+  if (channelRefused || keysRefused) return false;
   if (channelName.empty()) channelName = DefaultChannelName();
   if (!silc::client::LibraryInit()) return false;
   if (StartClient()) return true;
@@ -60,12 +60,14 @@ bool SilcDataTransfer::LoadKeys() {
   }
   const silc::keys::KeyFileError& error = loaded.GetError();
   if (error.fault != silc::keys::KeyFileFault::NotSaved) {
-    // A pair that exists is this instance's identity: it is never replaced, the user decides what to do. The
-    // attempt counts as failed like a connection that could not be made.
+    // A pair that exists is this instance's identity: it is never replaced, the user decides what to do. Like a
+    // connection that could not be made, the session has failed for good: nothing changes until the user acts
+    // and the host starts again.
     WriteLine(stderr, {"MyBot: Could not load the key pair: ",
                        silc::keys::DescribeKeyPairFailure(error, paths.publicKey, paths.privateKey,
                                                           "set KSS_SILC_PASSPHRASE")});
     progress = -1.0f;
+    keysRefused = true;
     return false;
   }
   WriteLine(stdout, {"MyBot: ", error.message});

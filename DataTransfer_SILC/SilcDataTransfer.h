@@ -59,6 +59,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
   bool keyWarningGiven = false;  // the warning about a private key file open to others was written
   bool channelRefused = false;   // the last channel setting was too long: no bring-up until one fits
+  bool keysRefused = false;      // the key pair in the key directory did not load: no bring-up any more
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
   silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;

@@ -163,6 +163,13 @@ TEST_F(TransferTest, AKeyPairThatDoesNotLoadIsLeftAsItIsAndTheBringUpFailsWithOn
     EXPECT_NE(error.find(c.advice), std::string::npos) << error;
     EXPECT_EQ(fresh.GetProgress(), -1.0f);
     EXPECT_FALSE(fresh.started);
+
+    const int queries = fakehost::DirectoryQueries();
+    CaptureStderr();
+    EXPECT_EQ(fresh.RunStep(), -1.0f);  // failed for good: no new attempt, no second line
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(fakehost::DirectoryQueries(), queries);
+    EXPECT_EQ(fresh.GetProgress(), -1.0f);
     EXPECT_EQ(FileText(files.publicKey), publicBefore);
     EXPECT_EQ(FileText(files.privateKey), privateBefore);
   }
