@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <regex>
 #include <utility>
 
 #include "silc/wire/NamePrep.h"
@@ -16,6 +16,13 @@ TEST(ChannelName, AcceptableDirectoriesGiveTheNameByteForByte) {
   for (const char* directory : directories) {
     EXPECT_EQ(ChannelNameForDirectory(directory), std::string("KSS-") + directory + "-main") << directory;
   }
+}
+
+// "-", 16 lower-case hexadecimal digits, "-main": how a changed name ends.
+bool IsDigestEnding(std::string_view rest) {
+  if (rest.size() != 22 || rest.front() != '-' || !rest.ends_with("-main")) return false;
+  const std::string_view digits = rest.substr(1, 16);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A changed name ends in "-", 16 hexadecimal digits of the directory's SHA-256 and "-main".
@@ -34,11 +41,10 @@ TEST(ChannelName, ProhibitedCharactersAndBrokenUtf8BecomeUnderscoresAndTheNameGe
       {"/sur\xed\xa0\x80", "KSS-/sur___"},        // encoded surrogate
       {"/priv\xee\x80\x80", "KSS-/priv_"},        // private use
   };
-  const std::regex digest("-[0-9a-f]{16}-main");
   for (const auto& c : cases) {
     const std::string name = ChannelNameForDirectory(c.directory);
     EXPECT_EQ(name.rfind(c.replaced, 0), 0u) << name;
-    EXPECT_TRUE(std::regex_match(name.substr(std::strlen(c.replaced)), digest)) << name;
+    EXPECT_TRUE(IsDigestEnding(std::string_view(name).substr(std::strlen(c.replaced)))) << name;
   }
 }
 
