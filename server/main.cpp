@@ -45,7 +45,8 @@ int Serve(const Options& options) {
     log.Info("startup", key.ErrorText());
     return 1;
   }
-  if (key->notes.created) log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
+  if (key->notes.created)
+    log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
   if (!key->notes.warning.empty()) log.Info("startup", "warning: " + key->notes.warning);
   std::cout << "public key fingerprint " << FingerprintText(key->pair.Public()) << std::endl;
 

@@ -22,7 +22,8 @@ TEST(ChannelName, AcceptableDirectoriesGiveTheNameByteForByte) {
 bool IsDigestEnding(std::string_view rest) {
   if (rest.size() != 22 || rest.front() != '-' || !rest.ends_with("-main")) return false;
   const std::string_view digits = rest.substr(1, 16);
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A changed name ends in "-", 16 hexadecimal digits of the directory's SHA-256 and "-main".

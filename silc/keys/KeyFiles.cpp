@@ -45,7 +45,8 @@ KeyFileResult<KeyPair> LoadKeyPair(const std::string& publicPath, const std::str
   auto priv = DecodePrivateKeyFile(*file, passphrase);
   if (!priv) return InFile(privatePath, priv.TakeError());
   auto pair = KeyPair::Join(std::move(*pub), std::move(*priv));
-  if (!pair) return KeyFileError{privatePath + ", " + publicPath + ": " + pair.ErrorText(), KeyFileFault::Damaged, privatePath};
+  if (!pair)
+    return KeyFileError{privatePath + ", " + publicPath + ": " + pair.ErrorText(), KeyFileFault::Damaged, privatePath};
   return std::move(*pair);
 }
 

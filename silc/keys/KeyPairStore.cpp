@@ -30,8 +30,8 @@ KeyFileResult<StoredKeyPair> LoadOrCreateKeyPair(const std::string& publicPath, 
     if (!pair) return pair.TakeError();
     KeyPairNotes notes;
     if (OthersMayRead(privatePath))
-      notes.warning = "the private key file " + privatePath + " is open to other users; make it owner-only: chmod 600 " +
-                      privatePath;
+      notes.warning = "the private key file " + privatePath +
+                      " is open to other users; make it owner-only: chmod 600 " + privatePath;
     return StoredKeyPair{std::move(*pair), notes};
   }
   if (havePublic || havePrivate) {

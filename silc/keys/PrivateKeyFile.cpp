@@ -141,7 +141,8 @@ KeyFileResult<PrivateKey> DecodePrivateKeyFile(ByteView file, std::string_view p
   Bytes plain = AesCbc(keys.cipherKey, cipherText, false);
   ByteReader plainReader(plain);
   ByteView inner;
-  auto key = plainReader.Len32(inner) ? DecodeInnerKey(inner) : KeyFileResult<PrivateKey>(Damaged("damaged private key"));
+  auto key =
+      plainReader.Len32(inner) ? DecodeInnerKey(inner) : KeyFileResult<PrivateKey>(Damaged("damaged private key"));
   OPENSSL_cleanse(plain.data(), plain.size());
   return key;
 }

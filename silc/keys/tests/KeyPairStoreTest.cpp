@@ -58,7 +58,9 @@ TEST_F(KeyPairStoreTest, APairThatDoesNotLoadIsLeftAsItIsAndTheFailureNamesFileA
       {"public file of another program", "secret", [&] { overwrite(pub_, "ssh-rsa AAAA\n"); },
        KeyFileFault::NotAKeyFile, pub_},
       {"public half of another pair", "secret",
-       [&] { fs::copy_file(std::string(KSS_KEY_FIXTURES) + "/fixture.pub", pub_, fs::copy_options::overwrite_existing); },
+       [&] {
+         fs::copy_file(std::string(KSS_KEY_FIXTURES) + "/fixture.pub", pub_, fs::copy_options::overwrite_existing);
+       },
        KeyFileFault::Damaged, prv_},
       {"private file gone", "secret", [&] { fs::remove(prv_); }, KeyFileFault::Missing, prv_},
   };
