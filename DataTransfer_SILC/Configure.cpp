@@ -1,6 +1,4 @@
 // Reading the settings from the host's configuration node.
-#include <optional>
-
 #include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
@@ -10,33 +8,41 @@ namespace {
 
 constexpr std::int32_t kTextNode = 4;
 
-// The text of the first child named `name` when that child's own first child is a text node; nullopt for a
-// missing child, an empty one, or one that starts with anything but text, which leave the setting as it was.
-std::optional<std::string> ReadSetting(KIXMLNode1* configuration, const char* name) {
+// The text of the first child named `name` when that child's own first child is a text node; null for a missing
+// child, an empty one, or one that starts with anything but text, which leave the setting as it was.
+const char* SettingText(KIXMLNode1* configuration, const char* name) {
   KIXMLNode1* child = configuration->FirstChild(name);
-  if (child == nullptr) return std::nullopt;
+  if (child == nullptr) return nullptr;
   KIXMLNode1* text = child->FirstChild();
-  if (text == nullptr || text->Type() != kTextNode) return std::nullopt;
-  const char* value = text->Value();
-  if (value == nullptr) return std::nullopt;
-  return value;
+  if (text == nullptr || text->Type() != kTextNode) return nullptr;
+  return text->Value();
 }
 
 }  // namespace
 
 bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (configuration == nullptr) return true;
-  if (auto value = ReadSetting(configuration, "server")) server = std::move(*value);
-  if (auto value = ReadSetting(configuration, "channel")) TakeChannelSetting(std::move(*value));
+  if (const char* value = SettingText(configuration, "server")) server = value;
+  if (const char* value = SettingText(configuration, "channel")) TakeChannelSetting(value);
+  if (configuration->FirstChild("channel-secret") != nullptr) {
+    ForgetChannelSecret();
+    if (const char* value = SettingText(configuration, "channel-secret")) channelSecret = value;
+    // Refused or not, the instance keeps to a private channel: it rather sends nothing than in the open.
+    privateChannel = true;
+    if (channelSecret.empty()) {
+      WriteLine(stderr, {"MyBot: Bad channel-secret setting: the secret is empty; no chunk will be sent"});
+      return false;
+    }
+  }
   return true;
 }
 
 // A longer name would be cut on its way to the server and meet another on one channel; it is refused, and
 // the session does not start until a name that fits is configured.
-void SilcDataTransfer::TakeChannelSetting(std::string name) {
+void SilcDataTransfer::TakeChannelSetting(std::string_view name) {
   channelRefused = name.size() > kMaxChannelNameBytes;
   if (!channelRefused) {
-    channelName = std::move(name);
+    channelName = name;
     return;
   }
   WriteLine(stderr, {"MyBot: Bad channel setting: a name of ", std::to_string(name.size()),

@@ -31,6 +31,7 @@ std::optional<std::size_t> ChannelMessageLimit(const silc::client::Connection& c
 
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
+  if (!ChannelIsPrivateEnough()) return;
   const std::string text = OutgoingChunkText(node, ownClientId);
   if (!WithinNestingLimit(text)) {
     // Every receiver refuses such text unread: it is not sent, and the sender is told.

@@ -10,10 +10,11 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 }
 
 // Before the bring-up has made a client there is nothing to stop: only the table is emptied, and the next
-// RunStep brings the session up as usual.
+// RunStep brings the session up as usual, with its channel secret.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
   if (client == nullptr) return;
+  ForgetChannelSecret();
   if (!stopped) client->Stop();
   stopped = true;
   ReleaseStoppedClient();
