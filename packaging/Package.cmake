@@ -16,18 +16,15 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${KSS_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-# The XML library is private to the package; dpkg-shlibdeps finds it in the staging tree.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-    ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${KSS_PACKAGE}-${PROJECT_VERSION}-Linux/runtime${CMAKE_INSTALL_PREFIX}/${KSS_PRIVATE_LIB_DIR})
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "exchange XML chunks between host instances over SILC
- DataTransfer_SILC is a plug-in module that a host application loads to exchange
- XML chunks with every other running instance of the host on one SILC (Secure
- Internet Live Conferencing) channel.
- .
- This package holds the plug-in, the reference host kss-host, the command-line
- client silc-client and silc-local-server, a small standalone SILC server for
- tests, demos and one small private network, with a systemd unit that is
- installed disabled.")
+DataTransfer_SILC is a plug-in module that a host application loads to exchange
+XML chunks with every other running instance of the host on one SILC (Secure
+Internet Live Conferencing) channel.
+.
+This package holds the plug-in, the reference host kss-host, the command-line
+client silc-client and silc-local-server, a small standalone SILC server for
+tests, demos and one small private network, with a systemd unit that is
+installed disabled.")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles CONTENT "${KSS_CONFIG_FILE}\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles)
 
@@ -35,9 +32,9 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${KSS_PACKAGE}-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "host SDK for the DataTransfer_SILC plug-in
- The headers a host application needs to load the DataTransfer_SILC plug-in:
- the object interfaces, KUID, the interface table helper and the functions a
- host exports, with a CMake package (find_package(Kestrova), target
- Kestrova::Host) and a pkg-config file (kestrova).")
+The headers a host application needs to load the DataTransfer_SILC plug-in:
+the object interfaces, KUID, the interface table helper and the functions a
+host exports, with a CMake package (find_package(Kestrova), target
+Kestrova::Host) and a pkg-config file (kestrova).")
 
 include(CPack)
