@@ -45,7 +45,7 @@ foreign_files() {
 }
 if [ "$unpack" = no ] && [ "$(id -u)" -eq 0 ] && [ -z "$(foreign_files)" ]; then
   step "installing with dpkg -i"
-  dpkg -i "${debs[@]}" >/dev/null
+  dpkg --force-confdef --force-confold -i "${debs[@]}" >/dev/null
   root=""
 else
   root="$work/root"
