@@ -26,7 +26,11 @@ client silc-client and silc-local-server, a small standalone SILC server for
 tests, demos and one small private network, with a systemd unit that is
 installed disabled.")
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles CONTENT "${KSS_CONFIG_FILE}\n")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles)
+# Maintainer scripts only for the unit: systemd reloads it, a running service is restarted on upgrade and
+# stopped on removal.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst ${CMAKE_CURRENT_SOURCE_DIR}/debian/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/postrm)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${KSS_PACKAGE}-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
