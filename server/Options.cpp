@@ -91,7 +91,7 @@ struct Given {
   bool hasValue = false;
 };
 
-// Sets what `name` (with its "--") names; a flag given a value, or an option without one, is an error.
+// Sets what the option names; a flag given a value is an error.
 Status Apply(Options& options, const Given& given) {
   if (auto flag = FlagOptions().find(given.name); flag != FlagOptions().end()) {
     if (given.hasValue) return Error{"takes no value"};
@@ -148,6 +148,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       option.hasValue = true;
     }
     if (option.name == "--config") {
+      if (option.value.empty()) return Error{"option --config needs a file name"};
       options.configFile = option.value;
     } else {
       given.push_back(std::move(option));

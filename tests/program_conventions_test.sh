@@ -42,8 +42,10 @@ done
 printf 'port = 7000\nprot = 7001\n' >"$work/bad.conf"
 expect silc-local-server 2 - "^silc-local-server: $work/bad.conf:2: unknown key 'prot'" "$local_server" \
   --config "$work/bad.conf"
-expect silc-local-server 1 '^public key fingerprint' "^silc-local-server: '256.0.0.1' is not" "$local_server" --listen 256.0.0.1 --port 0 \
-  --public-key "$work/server.pub" --private-key "$work/server.prv"
+expect silc-local-server 1 '^public key fingerprint' "^silc-local-server: '256.0.0.1' is not" "$local_server" \
+  --listen 256.0.0.1 --port 0 --public-key "$work/server.pub" --private-key "$work/server.prv"
+# Log lines are plain text, for files and the journal alike.
+if grep -q $'\e' "$work/err"; then echo "FAIL: silc-local-server logs escape sequences"; failures=$((failures + 1)); fi
 
 [ "$failures" -eq 0 ] && echo "ok: command-line conventions of the three programs"
 exit $((failures > 0))

@@ -100,6 +100,7 @@ TEST_F(ConfigOptions, BadEntriesNameFileLineAndKey) {
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.ErrorText().find(directory_ + "/none.conf"), std::string::npos) << missing.ErrorText();
   EXPECT_FALSE(ParseOptions({"--config"}));
+  EXPECT_FALSE(ParseOptions({"--config="}));
   // --help and --version answer without reading the file.
   EXPECT_TRUE(ParseOptions({"--config", directory_ + "/none.conf", "--help"}));
   EXPECT_TRUE(ParseOptions({"--config", directory_ + "/none.conf", "--version"}));
