@@ -13,11 +13,12 @@ if [ "${1:-}" = --unpack ]; then
   shift
 fi
 build=${1:-build-package}
-debs=("$build"/datatransfer-silc_*.deb "$build"/datatransfer-silc-dev_*.deb)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 step() { echo "check-installed: $*"; }
 fail() { echo "check-installed: FAILED: $*"; exit 1; }
+debs=("$build"/datatransfer-silc_*.deb "$build"/datatransfer-silc-dev_*.deb)
+for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "no $deb; scripts/package.sh $build makes the packages"; done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 step "the packages hold no tests, benches or fuzz targets"
 contents=$(for deb in "${debs[@]}"; do dpkg-deb -c "$deb"; done | awk '{print $6}')
