@@ -7,13 +7,21 @@
 #include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
+#include "xml/XmlNesting.h"
 
 namespace Kestrova {
 
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
   if (!ChannelIsPrivateEnough()) return;
-  silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownClientId));
+  const std::string text = OutgoingChunkText(node, ownClientId);
+  if (!WithinNestingLimit(text)) {
+    // Every receiver refuses such text unread: it is not sent, and the sender is told.
+    WriteLine(stderr, {"MyBot: Chunk not sent: it nests elements deeper than the ", std::to_string(kMaxXmlNesting),
+                       " levels a receiver reads"});
+    return;
+  }
+  silc::Bytes message = EncodeChunkMessage(text);
   const std::size_t largest = Installation().maxChunkBytes;
   if (message.size() > largest) {
     WriteLine(stderr, {"MyBot: Chunk not sent: its message of ", std::to_string(message.size()),
