@@ -23,6 +23,8 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (configuration == nullptr) return true;
   ReadSetting(configuration, "server", server);
   ReadSetting(configuration, "channel", channelName);
+  ReadSetting(configuration, "sign", sign);
+  ReadSetting(configuration, "trusted-keys", trustedKeysDirectory);
   return true;
 }
 

@@ -6,21 +6,39 @@
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/Client.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
 namespace Kestrova {
 
 void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags,
-                                            silc::ByteView message) {
+                                            silc::ByteView message, const silc::client::SignatureCheck& signature) {
+  const std::string_view nickname = NicknameOrUnknown(senderNickname);
   const std::string_view text = silc::AsText(message);
-  if (flags & kSignedFlag) {
-    WriteLine(stdout, {"[SIGNED] <", NicknameOrUnknown(senderNickname), "> ", text});
+  if (trustedKeys && (flags & kDataFlag)) {
+    const auto refusal = trustedKeys->Judge((flags & kSignedFlag) != 0, signature);
+    if (refusal) return refusals.Report(nickname, *refusal);
+    HandleDataMessage(message);
+  } else if (flags & kSignedFlag) {
+    HandleSignedLine(nickname, text, signature);
   } else if (flags & kDataFlag) {
     HandleDataMessage(message);
   } else {
-    WriteLine(stdout, {"<", NicknameOrUnknown(senderNickname), "> ", text});
+    WriteLine(stdout, {"<", nickname, "> ", text});
   }
+}
+
+// "[SIGNED]" only for a signature that verifies; any other signed line is shown as unsigned, with why.
+void SilcDataTransfer::HandleSignedLine(std::string_view nickname, std::string_view text,
+                                        const silc::client::SignatureCheck& signature) {
+  using silc::client::SignatureStatus;
+  if (signature.status == SignatureStatus::Verified) return WriteLine(stdout, {"[SIGNED] <", nickname, "> ", text});
+  if (signature.status == SignatureStatus::Failed)
+    WriteLine(stderr, {"MyBot: signature of ", nickname, "'s message does not verify"});
+  else
+    WriteLine(stderr, {"MyBot: no key for ", nickname, "'s signed message"});
+  WriteLine(stdout, {"<", nickname, "> ", text});
 }
 
 void SilcDataTransfer::HandleDataMessage(silc::ByteView message) {

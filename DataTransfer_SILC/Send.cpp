@@ -31,7 +31,8 @@ std::optional<std::size_t> ChannelMessageLimit(const silc::client::Connection& c
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
   const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownClientId));
-  if (client->SendChannelMessage(connection, joinedChannel, kDataFlag, message)) return;
+  const std::uint16_t flags = sign == "yes" ? kDataFlag | kSignedFlag : kDataFlag;
+  if (client->SendChannelMessage(connection, joinedChannel, flags, message)) return;
   const auto limit = ChannelMessageLimit(*connection, *joinedChannel);
   if (limit && message.size() > *limit) {
     WriteLine(stderr, {"MyBot: Chunk not sent: its message of ", std::to_string(message.size()),

@@ -3,21 +3,15 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ChunkTrust.h"
 #include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/core/Bytes.h"
-
-namespace silc::client {
-class Client;
-class Connection;
-struct ChannelEntry;
-struct CommandReply;
-enum class ConnectionStatus : int;
-}  // namespace silc::client
 
 namespace Kestrova {
 
@@ -36,7 +30,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server" and "channel" from the node's children of those names.
+  // KIAcceptConfiguration1: takes "server", "channel", "sign" and "trusted-keys" from the node's children of
+  // those names.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -68,13 +63,20 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  std::string sign;                  // "yes": every chunk goes out signed, with the key pair's public key
+  std::string trustedKeysDirectory;  // when set, chunks are accepted only from the keys in it
+  std::optional<TrustedKeys> trustedKeys;  // read from trustedKeysDirectory when the session starts
+  RefusalReport refusals;
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
 
-  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
-  // is a chunk for the subscribers, any other is echoed as "<nick> text".
-  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
+  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text" when its
+  // signature verifies, otherwise as "<nick> text" with the reason on standard error; a data message is a chunk
+  // for the subscribers, any other is echoed as "<nick> text". With trusted keys, a data message is a chunk only
+  // when its signer is trusted, and is dropped otherwise.
+  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message,
+                            const silc::client::SignatureCheck& signature);
   void HandleDataMessage(silc::ByteView message);
   // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
   // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
@@ -98,6 +100,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void RunSchedulerPass();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
+  void HandleSignedLine(std::string_view nickname, std::string_view text,
+                        const silc::client::SignatureCheck& signature);
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);
   bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };

@@ -40,16 +40,4 @@ Result<ServerKey> LoadOrCreateServerKey(const std::string& publicPath, const std
   return ServerKey{std::move(*pair), true, {}};
 }
 
-std::string FingerprintText(const keys::PublicKey& key) {
-  std::string text;
-  Bytes digest = key.Fingerprint();
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", digest[i]);
-    if (i > 0 && i % 2 == 0) text += ' ';
-    text += hex;
-  }
-  return text;
-}
-
 }  // namespace silc::server

@@ -19,7 +19,4 @@ struct ServerKey {
 Result<ServerKey> LoadOrCreateServerKey(const std::string& publicPath, const std::string& privatePath,
                                         const std::string& serverName);
 
-// "1A2B 3C4D ..." over the SHA-1 fingerprint of the public key.
-std::string FingerprintText(const keys::PublicKey& key);
-
 }  // namespace silc::server

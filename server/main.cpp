@@ -47,7 +47,7 @@ int Serve(const Options& options) {
   }
   if (key->created) log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
   if (!key->warning.empty()) log.Info("startup", "warning: " + key->warning);
-  std::cout << "public key fingerprint " << FingerprintText(key->pair.Public()) << std::endl;
+  std::cout << "public key fingerprint " << silc::keys::FingerprintText(key->pair.Public().Fingerprint()) << std::endl;
 
   auto server = Server::Create(options, std::move(key->pair), log);
   if (!server) {

@@ -106,7 +106,7 @@ int main() {
     });
     const Figures receive = Measure(rounds, [&] {
       auto message = key->Decrypt(payload, sender, channel);
-      receiver.HandleChannelMessage("peer", message->flags, message->data);
+      receiver.HandleChannelMessage("peer", message->flags, message->data, {});
     });
     std::printf("%-8zu %14.1f %12.0f %14.1f %12.0f\n", WriteXml(*chunk->RootElement()).size(), send.microseconds,
                 send.allocations, receive.microseconds, receive.allocations);

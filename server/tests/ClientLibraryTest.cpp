@@ -45,7 +45,7 @@ client::ClientOperations Operations() {
     if (reply.command == 14 && success && reply.status == 0) Of(c).channel = reply.channel;
   };
   ops.channelMessage = [](client::Client* c, client::Connection*, client::ClientEntry* sender, client::ChannelEntry*,
-                          std::uint16_t, ByteView message) {
+                          std::uint16_t, ByteView message, const client::SignatureCheck&) {
     Of(c).messages.emplace_back(sender ? sender->nickname : "", std::string(AsText(message)));
   };
   ops.notify = [](client::Client* c, client::Connection*, const client::Notification& n) {

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "silc/client/Client.h"
+#include "silc/keys/PublicKey.h"
 #include "silc/wire/ChannelMessage.h"
+#include "silc/wire/Mime.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Notify.h"
@@ -35,14 +37,36 @@ struct State {
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
 
-// Text for a terminal: control characters other than tab and line end become '?', so that nothing a peer sends
-// can drive the terminal; a final line end is left out (the caller ends the line).
-std::string Printable(ByteView bytes) {
+// Text for a terminal: control characters other than tab (and line end, unless the text must stay on one
+// line) become '?', so that nothing a peer sends can drive the terminal; a final line end is left out (the caller
+// ends the line).
+std::string Printable(ByteView bytes, bool oneLine = false) {
   std::string text(AsText(bytes));
   if (!text.empty() && text.back() == '\n') text.pop_back();
   for (char& c : text)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) c = '?';
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && (c != '\n' || oneLine)) || c == 0x7F) c = '?';
   return text;
+}
+
+// "[signed, ...] " with what the check of the signature found; nothing for an unsigned message.
+std::string SignatureTag(const SignatureCheck& signature) {
+  switch (signature.status) {
+    case SignatureStatus::Unsigned: return "";
+    case SignatureStatus::Verified: return "[signed, verified " + keys::FingerprintText(signature.fingerprint) + "] ";
+    case SignatureStatus::Failed: return "[signed, SIGNATURE FAILED] ";
+    case SignatureStatus::NoKey: return "[signed, no key] ";
+  }
+  return "";
+}
+
+// A data message as "[content type, N bytes] body" on one line; "[data, N bytes] ..." when it is no MIME
+// entity or names no content type.
+std::string DataText(ByteView message) {
+  auto entity = wire::MimeEntity::Decode(message);
+  const auto type = entity ? entity->GetField("Content-Type") : std::nullopt;
+  const ByteView body = type ? entity->Body() : message;
+  return "[" + Printable(AsBytes(type.value_or("data")), true) + ", " + std::to_string(body.size()) + " bytes] " +
+         Printable(body, true);
 }
 
 void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
@@ -50,12 +74,11 @@ void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
 }
 
 void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
-                      ByteView message) {
+                      ByteView message, const SignatureCheck& signature) {
   State& s = Of(client);
-  // The library does not verify signatures: "[signed]" only says the sender marked the message so.
-  const char* signedTag = (flags & wire::MessageFlag::Signed) != 0 ? "[signed] " : "";
-  const char* dataTag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
-  std::fprintf(s.out, "<%s> %s%s%s\n", sender->nickname.c_str(), signedTag, dataTag, Printable(message).c_str());
+  const std::string text = (flags & wire::MessageFlag::Data) != 0 ? DataText(message) : Printable(message);
+  std::fprintf(s.out, "<%s> %s%s\n", Printable(AsBytes(sender->nickname), true).c_str(),
+               SignatureTag(signature).c_str(), text.c_str());
   std::fflush(s.out);
   ++s.received;
 }

@@ -115,8 +115,9 @@ TEST_F(CliTest, OneInstanceHearsAnother) {
   std::string heard = listener.Output();
   EXPECT_NE(heard.find("Join: snd"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<snd> hello there\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("<snd> [data] <chunk id='1'/>\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("<sig> [signed] vouched for\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<snd> [data, 15 bytes] <chunk id='1'/>\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<sig> [signed, verified "), std::string::npos) << heard;
+  EXPECT_NE(heard.find("] vouched for\n"), std::string::npos) << heard;
 }
 
 TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
