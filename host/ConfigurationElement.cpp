@@ -12,11 +12,12 @@ void AddSetting(TiXmlElement& configuration, const char* name, const std::option
 
 }  // namespace
 
-XmlOwned<TiXmlElement> ConfigurationElement(const std::optional<std::string>& server,
-                                            const std::optional<std::string>& channel) {
+XmlOwned<TiXmlElement> ConfigurationElement(const Options& options) {
   auto configuration = MakeXml<TiXmlElement>("configuration");
-  AddSetting(*configuration, "server", server);
-  AddSetting(*configuration, "channel", channel);
+  AddSetting(*configuration, "server", options.server);
+  AddSetting(*configuration, "channel", options.channel);
+  AddSetting(*configuration, "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
+  AddSetting(*configuration, "trusted-keys", options.trustedKeys);
   return configuration;
 }
 

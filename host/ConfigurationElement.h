@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "host/Options.h"
 #include "xml/XmlNode.h"
 
 namespace Kestrova::host {
 
-// <configuration> with a <server> and a <channel> child holding their text, each only when given.
-XmlOwned<TiXmlElement> ConfigurationElement(const std::optional<std::string>& server,
-                                            const std::optional<std::string>& channel);
+// <configuration> with <server>, <channel> and <trusted-keys> children holding their text, each only when given,
+// and <sign>yes</sign> with --sign.
+XmlOwned<TiXmlElement> ConfigurationElement(const Options& options);
 
 }  // namespace Kestrova::host

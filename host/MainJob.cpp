@@ -42,7 +42,7 @@ void PrintFaces(KIScheduledObject* object, std::FILE* out) {
 void Configure(KIScheduledObject* object, const Options& options, std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  const auto root = ConfigurationElement(options.server, options.channel);
+  const auto root = ConfigurationElement(options);
   std::fprintf(out, "  configured: %s\n", configuration->Configure(NodeFace(root.get())) ? "yes" : "no");
 }
 
