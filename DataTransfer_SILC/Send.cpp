@@ -30,6 +30,7 @@ std::optional<std::size_t> ChannelMessageLimit(const silc::client::Connection& c
 
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
+  if (!ChannelIsPrivateEnough()) return;
   const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownClientId));
   const std::uint16_t flags = sign == "yes" ? kDataFlag | kSignedFlag : kDataFlag;
   if (client->SendChannelMessage(connection, joinedChannel, flags, message)) return;

@@ -27,11 +27,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
 
   // The server starts as the installation's default server.
   SilcDataTransfer();
+  ~SilcDataTransfer() { ForgetChannelSecret(); }
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server", "channel", "sign" and "trusted-keys" from the node's children of
-  // those names.
+  // KIAcceptConfiguration1: takes "server", "channel", "sign", "trusted-keys" and "channel-secret" from the
+  // node's children of those names; false, with a line on standard error, for an empty channel secret.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -67,6 +68,10 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string trustedKeysDirectory;  // when set, chunks are accepted only from the keys in it
   std::optional<TrustedKeys> trustedKeys;  // read from trustedKeysDirectory when the session starts
   RefusalReport refusals;
+  bool privateChannel = false;  // a channel secret was configured: chunks travel only under its private key
+  std::string channelSecret;    // until the private key is made from it at the join, then wiped
+  std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
+  bool saidNotPrivate = false;    // the line that chunks are held back from a channel that is not private
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
@@ -87,6 +92,15 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void OnCommandReply(const silc::client::CommandReply& reply);
   void OnDisconnected(std::uint8_t status, std::string_view message);
   void OnFailure();
+
+  // With a channel secret, at the join: makes the private key and wipes the secret, keeps the channel to it, and
+  // sets the channel's private-key mode when it lacks it and this instance may set it. False while that
+  // command's reply is awaited.
+  bool UsePrivateKey();
+  // Whether chunks may go out on the joined channel: always without a channel secret; with one, only while the
+  // channel is in private-key mode (saying once when it is not).
+  bool ChannelIsPrivateEnough();
+  void ForgetChannelSecret();
 
  private:
   // Brings the session up once; false when that failed and the next RunStep should try again.

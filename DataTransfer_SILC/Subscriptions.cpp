@@ -11,6 +11,7 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 
 void SilcDataTransfer::Stop() {
   subscribers.clear();
+  ForgetChannelSecret();
   if (client != nullptr && !stopped) client->Stop();
   stopped = true;
   ReleaseStoppedClient();

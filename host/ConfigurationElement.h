@@ -9,8 +9,12 @@
 
 namespace Kestrova::host {
 
-// <configuration> with <server>, <channel> and <trusted-keys> children holding their text, each only when given,
-// and <sign>yes</sign> with --sign.
-XmlOwned<TiXmlElement> ConfigurationElement(const Options& options);
+// <configuration> with <server>, <channel>, <channel-secret> and <trusted-keys> children holding their text, each
+// only when given, and <sign>yes</sign> with --sign.
+XmlOwned<TiXmlElement> ConfigurationElement(const Options& options,
+                                            const std::optional<std::string>& channelSecret = std::nullopt);
+
+// Overwrites the text of the configuration's <channel-secret> child, once the plug-in has taken it.
+void WipeChannelSecret(TiXmlElement& configuration);
 
 }  // namespace Kestrova::host

@@ -21,6 +21,9 @@ TEST(ConfigurationElement, HoldsTheGivenSettingsAsTextChildren) {
   EXPECT_EQ(WriteXml(*ConfigurationElement(options)),
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel><sign>yes</sign>"
             "<trusted-keys>/etc/kss/trusted</trusted-keys></configuration>");
+  options = Options{};
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options, "s3cret")),
+            "<configuration><channel-secret>s3cret</channel-secret></configuration>");
 }
 
 }  // namespace
