@@ -28,7 +28,7 @@ bool EngineState::FetchKey(const Bytes& id) {
 }
 
 // GETKEY reply: (2) the ID asked for, (3) its Public Key Payload, absent when the server holds no key. A reply
-// naming another ID, or a key that does not parse, leaves the sender without a key.
+// that is not a plain OK, names another ID or holds a key that does not parse leaves the sender without a key.
 void EngineState::OnGetKeyReply(const wire::CommandPayload& reply, const wire::CommandStatus& status,
                                 const PendingCommand& pending) {
   if (pending.ids.empty()) return;
@@ -38,7 +38,7 @@ void EngineState::OnGetKeyReply(const wire::CommandPayload& reply, const wire::C
   auto keyArg = reply.arguments.Get(3);
   auto id = idArg ? wire::DecodeIdPayload(*idArg) : Result<wire::Id>(Error{"no ID"});
   const bool forAsked = id && id->Type() == wire::IdType::Client && std::ranges::equal(id->Raw(), asked);
-  if (!wire::IsErrorStatus(status.status) && forAsked && keyArg) {
+  if (status.status == static_cast<std::uint8_t>(wire::StatusCode::Ok) && forAsked && keyArg) {
     auto payload = wire::DecodePublicKeyPayload(*keyArg);
     auto parsed = payload && payload->type == wire::kSilcPublicKey ? keys::PublicKey::FromBlob(payload->key)
                                                                     : Result<keys::PublicKey>(Error{"no SILC key"});
