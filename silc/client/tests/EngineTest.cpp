@@ -279,6 +279,8 @@ TEST_F(EngineTest, SignaturesAreCheckedWithTheKeyTheServerHoldsForTheSender) {
   const Bytes unparsable = {0, 0, 0, 3, 'x', 'y', 'z'};
   wire::MessageSigner claimsAnotherKey = SignerOf(member, true);
   claimsAnotherKey.publicKey = stranger.Public().Blob();
+  wire::MessageSigner carriesJunk = SignerOf(member, true);
+  carriesJunk.publicKey = unparsable;
   struct Case {
     const char* what;
     std::optional<Bytes> serverKey;  // what GETKEY gives for the sender; nullopt: no such client
@@ -292,6 +294,7 @@ TEST_F(EngineTest, SignaturesAreCheckedWithTheKeyTheServerHoldsForTheSender) {
       {"carried key that is not the sender's", member.Public().Blob(), SignerOf(stranger, true),
        SignatureStatus::Failed},
       {"sender's signature carrying another key", member.Public().Blob(), claimsAnotherKey, SignatureStatus::Failed},
+      {"sender's signature carrying an unparsable key", member.Public().Blob(), carriesJunk, SignatureStatus::Failed},
       {"signature of garbage", member.Public().Blob(), garbage, SignatureStatus::Failed},
       {"server knows no such client", std::nullopt, SignerOf(member, true), SignatureStatus::NoKey},
       {"server's key does not parse", unparsable, SignerOf(member, false), SignatureStatus::NoKey},
