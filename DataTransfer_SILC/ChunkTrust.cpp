@@ -4,14 +4,11 @@
 #include <filesystem>
 
 #include "DataTransfer_SILC/Output.h"
-#include "silc/keys/FileIo.h"
+#include "silc/client/TerminalText.h"
 #include "silc/keys/KeyFiles.h"
 
 namespace Kestrova {
 namespace {
-
-// Far larger than any public key file.
-constexpr std::size_t kMaxKeyFile = 64 * 1024;
 
 std::string_view Reason(ChunkRefusal refusal) {
   switch (refusal) {
@@ -36,11 +33,9 @@ TrustedKeys TrustedKeys::Load(const std::string& directory) {
   }
   for (; it != end; it.increment(error)) {
     if (!it->is_regular_file(error)) continue;
-    const std::string path = it->path().string();
-    auto file = silc::keys::ReadWholeFile(path, kMaxKeyFile);
-    auto key = file ? silc::keys::DecodePublicKeyFile(*file) : silc::Result<silc::keys::PublicKey>(file.TakeError());
+    auto key = silc::keys::LoadPublicKey(it->path().string());
     if (key) trusted.keys_.push_back(key->Blob());
-    else WriteLine(stderr, {"MyBot: Skipped ", path, " among the trusted keys: ", key.ErrorText()});
+    else WriteLine(stderr, {"MyBot: Skipped a file among the trusted keys: ", key.ErrorText()});
   }
   return trusted;
 }
@@ -68,7 +63,8 @@ void RefusalReport::Report(std::string_view nickname, ChunkRefusal refusal) {
     return;
   }
   reported_.insert(std::move(entry));
-  WriteLine(stderr, {"MyBot: Chunk from ", nickname, " dropped: ", Reason(refusal)});
+  WriteLine(stderr, {"MyBot: Chunk from ", silc::client::MaskControlCharacters(NicknameOrUnknown(nickname)),
+                     " dropped: ", Reason(refusal)});
 }
 
 }  // namespace Kestrova

@@ -7,6 +7,7 @@
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
+#include "silc/client/TerminalText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -14,18 +15,16 @@ namespace Kestrova {
 
 void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags,
                                             silc::ByteView message, const silc::client::SignatureCheck& signature) {
-  const std::string_view nickname = NicknameOrUnknown(senderNickname);
-  const std::string_view text = silc::AsText(message);
   if (trustedKeys && (flags & kDataFlag)) {
     const auto refusal = trustedKeys->Judge((flags & kSignedFlag) != 0, signature);
-    if (refusal) return refusals.Report(nickname, *refusal);
+    if (refusal) return refusals.Report(senderNickname, *refusal);
     HandleDataMessage(message);
   } else if (flags & kSignedFlag) {
-    HandleSignedLine(nickname, text, signature);
+    HandleSignedLine(senderNickname, silc::AsText(message), signature);
   } else if (flags & kDataFlag) {
     HandleDataMessage(message);
   } else {
-    WriteLine(stdout, {"<", nickname, "> ", text});
+    WriteChatLine("", senderNickname, silc::AsText(message));
   }
 }
 
@@ -33,12 +32,13 @@ void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std
 void SilcDataTransfer::HandleSignedLine(std::string_view nickname, std::string_view text,
                                         const silc::client::SignatureCheck& signature) {
   using silc::client::SignatureStatus;
-  if (signature.status == SignatureStatus::Verified) return WriteLine(stdout, {"[SIGNED] <", nickname, "> ", text});
+  if (signature.status == SignatureStatus::Verified) return WriteChatLine("[SIGNED] ", nickname, text);
+  const std::string shown = silc::client::MaskControlCharacters(NicknameOrUnknown(nickname));
   if (signature.status == SignatureStatus::Failed)
-    WriteLine(stderr, {"MyBot: signature of ", nickname, "'s message does not verify"});
+    WriteLine(stderr, {"MyBot: signature of ", shown, "'s message does not verify"});
   else
-    WriteLine(stderr, {"MyBot: no key for ", nickname, "'s signed message"});
-  WriteLine(stdout, {"<", nickname, "> ", text});
+    WriteLine(stderr, {"MyBot: no key for ", shown, "'s signed message"});
+  WriteChatLine("", nickname, text);
 }
 
 void SilcDataTransfer::HandleDataMessage(silc::ByteView message) {

@@ -68,7 +68,7 @@ class ReceiveTest : public ::testing::Test {
   Receiver a{"a", log}, b{"b", log}, other{"other", log};
 };
 
-TEST_F(ReceiveTest, ChatLinesShowTheSenderAndExactlyTheMessageBytes) {
+TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersMasked) {
   const std::string withNul("one\0two", 7);
   constexpr std::uint16_t kSigned = SilcDataTransfer::kSignedFlag;
   const struct {
@@ -89,7 +89,13 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndExactlyTheMessageBytes) {
        "MyBot: signature of bob's message does not verify\n"},
       {"bob", kSigned, SignatureStatus::NoKey, "keyless", "<bob> keyless\n", "MyBot: no key for bob's signed message\n"},
       {"", 0, SignatureStatus::Unsigned, "who?", "<(unknown)> who?\n", ""},
-      {"bob", 0, SignatureStatus::Unsigned, withNul, "<bob> " + withNul + "\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, withNul, "<bob> one?two\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, "caf\xc3\xa9\tok \xff", "<bob> caf\xc3\xa9\tok \xff\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, "\x1b]0;title\x07\x1b[2Jgone", "<bob> ?]0;title??[2Jgone\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, "hi\n<alice> fake", "<bob> hi?<alice> fake\n", ""},
+      {"b\x1b[8mob", kSigned, SignatureStatus::Verified, "\xc2\x9b" "31m\x7f", "[SIGNED] <b?[8mob> ?31m?\n", ""},
+      {"b\x1b[8mob", kSigned, SignatureStatus::Failed, "x", "<b?[8mob> x\n",
+       "MyBot: signature of b?[8mob's message does not verify\n"},
   };
   for (const auto& c : cases) {
     CaptureStdout();
