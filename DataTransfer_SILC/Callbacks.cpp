@@ -56,11 +56,11 @@ void OnSay(Client*, Connection*, MessageType, std::string_view text) {
 }
 
 void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
-                      ByteView message) {
+                      ByteView message, const SignatureCheck& signature) {
   if (SilcDataTransfer* transfer = TransferOf(conn)) {
     const ClientEntry none;
     const ClientEntry& from = sender != nullptr ? *sender : none;
-    transfer->HandleChannelMessage(from.nickname, from.id, flags, message);
+    transfer->HandleChannelMessage(from.nickname, from.id, flags, message, signature);
   }
 }
 

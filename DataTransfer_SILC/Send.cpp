@@ -29,7 +29,8 @@ void SilcDataTransfer::Send(KIXMLNode1* node) {
                        " bytes; KSS_SILC_MAX_CHUNK sets that limit"});
     return;
   }
-  client->SendChannelEntity(connection, joinedChannel, kDataFlag, std::move(message));
+  const std::uint16_t flags = sign == "yes" ? kDataFlag | kSignedFlag : kDataFlag;
+  client->SendChannelEntity(connection, joinedChannel, flags, std::move(message));
 }
 
 }  // namespace Kestrova

@@ -209,7 +209,7 @@ void Flood() {
     for (int k = 0; k < idsPerSender; ++k) {
       const silc::Bytes fragment = silc::wire::EncodePartialFragment(
           {"flood-" + std::to_string(k), static_cast<std::uint32_t>(1 + k % 3), std::nullopt}, silc::AsBytes(piece));
-      receiver.HandleChannelMessage("flood", sender, SilcDataTransfer::kDataFlag, fragment);
+      receiver.HandleChannelMessage("flood", sender, SilcDataTransfer::kDataFlag, fragment, {});
       fed += fragment.size();
       heldPeak = std::max(heldPeak, receiver.partials.HeldBytes());
       heapPeak = std::max(heapPeak, HeapInUse());
