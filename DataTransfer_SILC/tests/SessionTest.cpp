@@ -221,6 +221,24 @@ TEST_F(SessionTest, ChunksOfAnySizeArriveWholeInTheOrderSent) {
   EXPECT_EQ(a.client->QueuedBytes(a.connection), 0u);
 }
 
+// A signed chunk far larger than one message leaves in fragments signed one by one; a receiver that takes only
+// chunks signed by a trusted key puts it together.
+TEST_F(SessionTest, ASignedChunkInFragmentsArrivesWhereItsSignerIsTrusted) {
+  a.sign = "yes";
+  BringUp(a, "a");
+  const std::string trusted = base + "/trusted-by-b";
+  std::filesystem::create_directories(trusted);
+  std::filesystem::copy_file(base + "/a/KSS-SILC-Keys.pub", trusted + "/key");
+  b.trustedKeysDirectory = trusted;
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  const std::size_t max = a.client->MaxChannelMessage(a.connection, a.joinedChannel);
+  const std::string sent = SendChunkOfMessageSize(a, "signed", 3 * max);
+  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
+  EXPECT_TRUE(texts.received.front() == sent);
+}
+
 // The first fragment of a chunk that never comes whole: the sender's sign-off ends its assembly at once.
 TEST_F(SessionTest, ASenderThatStopsMidChunkLeavesNoAssemblyBehind) {
   BringUpBoth();
