@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-          libtinyxml-dev libssl-dev libc-ares-dev zlib1g-dev libgtest-dev libgmock-dev)
+          libtinyxml-dev libssl-dev libc-ares-dev zlib1g-dev libgtest-dev libgmock-dev locales)
 
 missing=()
 for p in "${packages[@]}"; do
