@@ -92,7 +92,8 @@ std::size_t ParsedDepth(std::string_view text, bool* fault) {
   TiXmlDocument document;
   const std::string input(text);
   if (IsValidUtf8(input)) {
-    document.Parse((std::string(kByteOrderMark) + input).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const std::string mark(input.starts_with(kByteOrderMark) ? "" : kByteOrderMark);
+    document.Parse((mark + input).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   } else {
     document.Parse(input.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   }

@@ -76,6 +76,15 @@ TEST(XmlNesting, FollowsTheParserThroughQuotesCommentsAndOtherMarkup) {
       {"<r><![CDATA[" + deep + "]]></r>", true},
       {"<r><![CDATA[ ]] ]>" + deep + "]]></r>", true},
       {"<r><![CDATA[]]>" + deep + "</r>", false},
+      // Texts the engine's stream reader cuts elsewhere than the parser: what ReadXml parses is the prefix that
+      // reader collects, and only the parser's tokens count in it.
+      {"<a x='>'/><a x='>'/><a x='>'/><a x='>'/>", true},
+      {"<r a='/>'><b/></r>", true},
+      {"<r><!--></r>--><a/></r>", true},
+      {"<r><!---></r>--><a/></r>", true},
+      {"<a <b>", true},
+      {"<r></r<![CDATA[>", true},
+      {"<r><!DOCTYPE x [<!ELEMENT r ANY>]></r>", true},
       // Processing instructions and other markup end at their first '>', quotes or not.
       {"<r><?p a='?>" + deep + "'?></r>", false},
       {"<r><!DOCTYPE x [<!ELEMENT r ANY>]>" + deep + "</r>", false},
