@@ -33,10 +33,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
 
   // The server starts as the installation's default server.
   SilcDataTransfer();
+  ~SilcDataTransfer() { ForgetChannelSecret(); }
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server" and "channel" from the node's children of those names.
+  // KIAcceptConfiguration1: takes "server", "channel" and "channel-secret" from the node's children of those
+  // names; false, with a line on standard error, for an empty channel secret.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -57,6 +59,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
   bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
+  bool keyWarningGiven = false;  // the warning about a private key file open to others was written
+  bool channelRefused = false;   // the last channel setting was too long: no bring-up until one fits
+  bool keysRefused = false;      // the key pair in the key directory did not load: no bring-up any more
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
   silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;
@@ -68,6 +73,10 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  bool privateChannel = false;  // a channel secret was configured: chunks travel only under its private key
+  std::string channelSecret;    // until the private key is made from it at the join, then wiped
+  std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
+  bool saidNotPrivate = false;    // the line that chunks are held back from a channel that is not private
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
@@ -86,7 +95,18 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void OnDisconnected(std::uint8_t status, std::string_view message);
   void OnFailure();
 
+  // With a channel secret, at the join: makes the private key and wipes the secret, keeps the channel to it, and
+  // sets the channel's private-key mode when it lacks it and this instance may set it. False while that
+  // command's reply is awaited.
+  bool UsePrivateKey();
+  // Whether chunks may go out on the joined channel: always without a channel secret; with one, only while the
+  // channel is in private-key mode (saying once when it is not).
+  bool ChannelIsPrivateEnough();
+  void ForgetChannelSecret();
+
  private:
+  // Takes a configured channel name, or refuses one longer than a SILC channel name may be.
+  void TakeChannelSetting(std::string_view name);
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
   // Creates the client with its names and key pair and starts the connection to `server`.

@@ -9,9 +9,13 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
   subscribers.emplace_hint(subscribers.upper_bound(id), id, receiver);
 }
 
+// Before the bring-up has made a client there is nothing to stop: only the table is emptied, and the next
+// RunStep brings the session up as usual, with its channel secret.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
-  if (client != nullptr && !stopped) client->Stop();
+  if (client == nullptr) return;
+  ForgetChannelSecret();
+  if (!stopped) client->Stop();
   stopped = true;
   ReleaseStoppedClient();
 }

@@ -15,6 +15,7 @@ struct Options {
   std::optional<std::string> server;   // --server: "host", "host:port" or "[v6-address]:port"
   std::optional<std::string> channel;  // --channel
   std::optional<std::string> keyDirectory;  // --key-dir; the per-user default when absent
+  std::optional<std::string> channelSecretFile;  // --channel-secret-file: the private channel's shared secret
   int rounds = -1;                     // --rounds: most scheduling rounds to drive; -1 no limit, 0 none
   int timeoutSeconds = 10;             // --timeout: most seconds to drive
   std::vector<KUID> subscriptions;     // --subscribe: chunk kinds to print (repeatable)
@@ -22,16 +23,20 @@ struct Options {
   bool echo = false;                   // --echo: send every received chunk back
   int count = -1;                      // --count: end after this many received chunks; -1: do not wait for any
   bool help = false;
+  bool version = false;
 };
 
 struct UsageError {
   std::string message;
 };
 
-// Reads argv[1..]. --help wins over everything after it.
+// Reads argv[1..]. --help and --version win over everything after them.
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv);
 
 // The --help text.
 const char* UsageText();
+
+// The --version text.
+std::string VersionText();
 
 }  // namespace Kestrova::host

@@ -1,5 +1,6 @@
 // silc-client as a process against the local server: exit statuses, and one instance hearing another.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,14 +131,22 @@ TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
   EXPECT_EQ(fs::status(keys).permissions() & fs::perms::all, fs::perms::owner_all);
   const auto made = fs::last_write_time(keys + "/silc-client.prv");
 
+  const std::string privateKey = keys + "/silc-client.prv";
+  ASSERT_EQ(::chmod(privateKey.c_str(), 0644), 0);  // used, with a word on how to close it
   CliProcess second(dir, "second", args);
   ASSERT_EQ(second.Wait(), 0) << second.Errors();
-  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+  EXPECT_EQ(fs::last_write_time(privateKey), made);
+  EXPECT_NE(second.Errors().find("warning: the private key file " + privateKey + " is open to other users"),
+            std::string::npos)
+      << second.Errors();
+  EXPECT_NE(second.Errors().find("chmod 600 " + privateKey + "\n"), std::string::npos) << second.Errors();
 
   fs::remove(keys + "/silc-client.pub");  // a pair that no longer loads is refused, never replaced
   CliProcess third(dir, "third", args);
   EXPECT_EQ(third.Wait(), 2);
-  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+  EXPECT_EQ(fs::last_write_time(privateKey), made);
+  EXPECT_NE(third.Errors().find("no key pair: " + keys + "/silc-client.pub: missing"), std::string::npos)
+      << third.Errors();
 }
 
 TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
@@ -160,6 +169,27 @@ TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
   server.Stop();
   CliProcess refused(dir, "refused", {"--server", "127.0.0.1:" + std::to_string(closedPort), "--key-dir", dir});
   EXPECT_EQ(refused.Wait(), 2) << refused.Errors();
+}
+
+// With the same secret file, two instances hear each other on a channel the first made private; an instance
+// without the secret, on the same channel, hears nothing.
+TEST_F(CliTest, ChannelSecretKeepsLinesAmongThoseWhoShareIt) {
+  ASSERT_TRUE(server.Running());
+  const std::string secret = dir + "/secret";
+  std::ofstream(secret) << "s3cret\n";
+  CliProcess founder(dir, "founder", Args({"--channel", "priv", "--nick", "fnd", "--channel-secret-file", secret,
+                                           "--count", "1", "--timeout", "30"}));
+  ASSERT_TRUE(founder.WaitForOutput("Joined priv")) << founder.Errors() << server.Log();
+  CliProcess outsider(dir, "outsider", Args({"--channel", "priv", "--nick", "out", "--count", "1", "--timeout", "6"}));
+  ASSERT_TRUE(outsider.WaitForOutput("Joined priv")) << outsider.Errors() << server.Log();
+  CliProcess mate(dir, "mate", Args({"--channel", "priv", "--nick", "mat", "--channel-secret-file", secret, "--send",
+                                     "between us"}));
+  EXPECT_EQ(mate.Wait(), 0) << mate.Errors();
+  EXPECT_EQ(founder.Wait(), 0) << founder.Errors();
+  EXPECT_NE(founder.Output().find("<mat> between us\n"), std::string::npos) << founder.Output();
+  EXPECT_EQ(outsider.Wait(), 4) << outsider.Errors();
+  EXPECT_EQ(outsider.Output().find("between us"), std::string::npos) << outsider.Output();
+  EXPECT_EQ(founder.Errors().find("s3cret"), std::string::npos);
 }
 
 }  // namespace
