@@ -104,6 +104,39 @@ TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
 }
 
+// Sends the document of every chunk it is given on through `transfer`.
+class DocumentResender final : public KIChunkReceiver {
+ public:
+  explicit DocumentResender(SilcDataTransfer& transfer) : transfer_(transfer) {}
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "resender"; }
+  bool ReceiveChunk(KIXMLNode1* chunk) override {
+    transfer_.Send(chunk->Parent());
+    return true;
+  }
+
+ private:
+  SilcDataTransfer& transfer_;
+};
+
+// What one instance sends another receives, bytes that are not UTF-8 too; a receiver may send the document of
+// the chunk it was given, and its text arrives.
+TEST_F(SessionTest, ALatinChunkArrivesAndItsDocumentSentOnArrivesBack) {
+  Texts atA;
+  a.Subscribe(&atA, kKind);
+  DocumentResender resender(b);
+  b.Subscribe(&resender, kKind);
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  SendChunk(a, "M\xFCller");
+  ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("M\xFCller")});
+  EXPECT_EQ(atA.received, std::vector<std::string>{Expected("M\xFCller")});
+}
+
 // A chunk element with `elements` elements nested in one another, itself included.
 XmlOwned<TiXmlElement> NestedChunk(std::size_t elements) {
   auto chunk = MakeXml<TiXmlElement>("chunk");
