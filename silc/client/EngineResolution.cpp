@@ -14,14 +14,14 @@ bool EngineState::Known(ByteView id) const {
   return entry != nullptr && !entry->nickname.empty();
 }
 
-void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume) {
+void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::vector<Bytes> keysFor) {
   std::erase_if(ids, [this](const Bytes& id) { return Known(id); });
-  if (ids.empty()) return resume();
+  if (ids.empty() && keysFor.empty()) return resume();
   std::vector<Bytes> ask;
   for (const Bytes& id : ids)
     if (!resolving_.contains(id)) ask.push_back(id);
   if (!ask.empty()) AskWhois(ask);
-  Hold({std::move(ids), std::move(resume)});
+  Hold({std::move(ids), std::move(resume), std::move(keysFor)});
 }
 
 // Queues work in arrival order. Work that turns out to wait while held work is being resumed takes the place
@@ -62,7 +62,9 @@ void EngineState::Resolved(const std::vector<Bytes>& ids) {
   while (!held_.empty() && phase_ != Phase::Closed) {
     auto& waiting = held_.front().waitingFor;
     std::erase_if(waiting, [this](const Bytes& id) { return Known(id); });
-    if (!waiting.empty()) return;
+    auto& keys = held_.front().keysFor;
+    std::erase_if(keys, [this](const Bytes& id) { return !KeyPending(id); });
+    if (!waiting.empty() || !keys.empty()) return;
     auto resume = std::move(held_.front().resume);
     held_.pop_front();
     resuming_ = true;

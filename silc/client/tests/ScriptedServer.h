@@ -23,6 +23,9 @@ namespace silc::client::testing {
 // A key pair made once per test process (RSA generation is slow).
 const keys::KeyPair& ServerKeyPair();
 const keys::KeyPair& ClientKeyPair();
+// The key pair of another member, and one that belongs to nobody on the channel.
+const keys::KeyPair& MemberKeyPair();
+const keys::KeyPair& StrangerKeyPair();
 
 struct KnownClient {
   std::string nickname, username, realname;
@@ -42,6 +45,8 @@ class ScriptedServer {
   ske::Proposal supported;
   std::map<Bytes, KnownClient> directory;  // what WHOIS answers, by raw client ID
   std::vector<Bytes> channelMembers;       // members besides the joiner
+  std::map<Bytes, Bytes> publicKeys;       // what GETKEY answers, by raw client ID: a Public Key Payload's key
+  bool answerGetKey = true;
   // A member besides the joiner whom WHOIS can name.
   void AddMember(const wire::ClientId& id, const std::string& nickname);
 
@@ -84,6 +89,7 @@ class ScriptedServer {
   void OnCommand(const wire::Packet& packet);
   void OnJoin(const wire::CommandPayload& command);
   void OnWhois(const wire::CommandPayload& command);
+  void OnGetKey(const wire::CommandPayload& command);
   Bytes ChannelKeyPayload() const;
 
   std::optional<ske::Responder> responder_;
