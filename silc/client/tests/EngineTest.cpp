@@ -2,6 +2,7 @@
 // disconnection and hostile input.
 #include <gtest/gtest.h>
 
+#include "silc/client/ChannelKeys.h"
 #include "silc/client/Engine.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
@@ -299,7 +300,7 @@ TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {
   EXPECT_EQ(rec.notes.size(), 1u);
 }
 
-TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
+TEST_F(EngineTest, ChannelKeySwitchKeepsTheRecentOldKeysWhateverTheirAge) {
   wire::ClientId bob = MakeClientId(2);
   ChannelEntry* channel = JoinWith({{bob, "bob"}});
   ASSERT_NE(channel, nullptr);
@@ -317,11 +318,22 @@ TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
   Pump();
   EXPECT_TRUE(server.OpenMessage(*server.Last(PacketType::ChannelMessage)));
 
-  // After 15 s the old key is gone.
-  AdvanceTo(now + seconds(16));
-  server.RelayMessage(bob, 0, "too late", 1);
+  // However late a message under a recent old key comes, it is read; only keys beyond the newest kept ones expire.
+  AdvanceTo(now + seconds(600));
+  server.RelayMessage(bob, 0, "late", 1);
   Pump();
-  EXPECT_EQ(rec.messages.size(), 2u);
+  ASSERT_EQ(rec.messages.size(), 3u);
+  EXPECT_EQ(rec.messages[2].text, "late");
+
+  const int kept = static_cast<int>(ChannelKeyRing::kKeptOldKeys);
+  for (int i = 0; i < kept; ++i) server.RekeyChannel();
+  Pump();
+  server.RelayMessage(bob, 0, "still kept", kept);
+  server.RelayMessage(bob, 0, "dropped", kept + 1);
+  AdvanceTo(now + ChannelKeyRing::kOldKeyLife);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 4u);
+  EXPECT_EQ(rec.messages[3].text, "still kept");
 }
 
 TEST_F(EngineTest, NotificationsChangeMemberLists) {
