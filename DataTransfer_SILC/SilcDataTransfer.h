@@ -2,7 +2,9 @@
 // to chunks, driven by the host's scheduler. It is also the application context of its SILC client.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 
 namespace silc::client {
 class Client;
+class OutputDrain;
 class Connection;
 struct ChannelEntry;
 struct CommandReply;
@@ -33,6 +36,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
 
   // The server starts as the installation's default server.
   SilcDataTransfer();
+  ~SilcDataTransfer();
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
@@ -68,6 +72,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  // After Stop: what the session had queued still goes out, in the RunStep calls that follow.
+  std::unique_ptr<silc::client::OutputDrain> drain;
+  std::size_t chunksNotSent = 0;  // chunks the server never got because Stop's drain gave up
+
+  // How long Stop's drain may take before it gives the chunks still queued up.
+  static constexpr std::chrono::seconds kStopDrainLimit{30};
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
@@ -96,6 +106,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, one step of the drain; what RunStep then reports.
+  float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);

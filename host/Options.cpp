@@ -70,9 +70,10 @@ const char* UsageText() {
          "  --count N             after joining, wait until N chunks were received\n"
          "  --help                show this text\n"
          "\n"
-         "Exit status: 0 joined and got the --count chunks (or not driven), 1 not joined or fewer chunks in time,\n"
+         "Exit status: 0 joined, got the --count chunks and every chunk sent reached the server (or not driven),\n"
+         "1 not joined or fewer chunks in time,\n"
          "2 bad command line or chunk file, 3 the module or its GetComponentInfo could not be loaded,\n"
-         "4 the key directory is unusable.\n";
+         "4 the key directory is unusable, 5 chunks it sent did not reach the server before it stopped.\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {

@@ -121,5 +121,57 @@ TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
   EXPECT_TRUE(b.IsRunning(0));
 }
 
+// A burst far larger than the socket takes at once, then Stop at once, as a host that ends after sending does:
+// RunStep reports 0.0 while the chunks still go out and 1.0 once the server has them; each arrives once, in order.
+TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentOut) {
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // b may have joined after a: let a learn of it before sending
+  constexpr int kChunks = 20000;
+  for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+  a.Stop();
+  std::vector<float> results;
+  ASSERT_TRUE(DriveUntil([&] {
+    if (results.empty() || results.back() == 0.0f) results.push_back(a.RunStep());
+    return results.back() != 0.0f && texts.received.size() >= kChunks;
+  })) << texts.received.size() << " arrived";
+  EXPECT_EQ(results.front(), 0.0f) << "still sending right after Stop";
+  EXPECT_EQ(results.back(), 1.0f);
+  ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
+  for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+  EXPECT_EQ(a.RunStep(), 1.0f);
+  EXPECT_TRUE(a.IsRunning(0));
+  EXPECT_EQ(a.GetProgress(), 1.0f);
+}
+
+// A member that does not run for 3 s while a new member joins and floods the channel gets every chunk once it
+// runs again: nothing that waits for the newcomer's nickname is dropped.
+TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+  BringUp(b, "b");
+  const auto joinLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (b.GetProgress() != 1.0f && std::chrono::steady_clock::now() < joinLimit) {
+    b.RunStep();
+    usleep(1000);
+  }
+  ASSERT_EQ(b.GetProgress(), 1.0f);
+  BringUp(a, "a");
+  const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  constexpr int kChunks = 5000;
+  bool sent = false;
+  while (std::chrono::steady_clock::now() < busyUntil) {
+    a.RunStep();
+    if (!sent && a.GetProgress() == 1.0f) {
+      for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+      sent = true;
+    }
+    usleep(1000);
+  }
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= kChunks; })) << texts.received.size() << " arrived";
+  ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
+  for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+}
+
 }  // namespace
 }  // namespace Kestrova

@@ -6,6 +6,7 @@
 // messages reach the application through the say callback.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +21,7 @@ namespace silc::client {
 class Client;
 class Connection;
 class ClientImpl;
+class OutputDrain;
 
 // Who another member of the network is, as far as this client knows. Owned by the connection; the pointer stays
 // valid until the connection is closed.
@@ -215,6 +217,10 @@ class Client {
 
   // Closes every connection; no callback follows. Safe inside a callback, unlike destroying the client.
   void Stop();
+  // Stops like Stop(), but what the connected sessions had queued (channel messages among it) still goes out:
+  // the drain, which outlives the client, writes it in its own steps and closes each socket once the server
+  // has acknowledged every channel message, or when limit has passed.
+  std::unique_ptr<OutputDrain> StopAndDrain(std::chrono::milliseconds limit);
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);

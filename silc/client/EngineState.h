@@ -18,6 +18,7 @@
 #include "silc/wire/Command.h"
 #include "silc/wire/Ids.h"
 #include "silc/wire/Notify.h"
+#include "silc/wire/OutputQueue.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -176,8 +177,7 @@ class EngineState {
 
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  Bytes out_;
-  std::size_t outStart_ = 0;
+  wire::OutputQueue out_;
 
   KeyExchangeStep keyExchange_;
   wire::Id serverId_;
