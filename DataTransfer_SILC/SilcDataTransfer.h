@@ -75,9 +75,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   // After Stop: what the session had queued still goes out, in the RunStep calls that follow.
   std::unique_ptr<silc::client::OutputDrain> drain;
   std::size_t chunksNotSent = 0;  // chunks the server never got because Stop's drain gave up
-
-  // How long Stop's drain may take before it gives the chunks still queued up.
-  static constexpr std::chrono::seconds kStopDrainLimit{30};
+  std::chrono::seconds stopDrainLimit{30};  // how long Stop's drain may take before it gives them up
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;

@@ -17,7 +17,7 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 // output to the drain, which the following RunStep calls drive.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
-  if (client != nullptr && !stopped) drain = client->StopAndDrain(kStopDrainLimit);
+  if (client != nullptr && !stopped) drain = client->StopAndDrain(stopDrainLimit);
   stopped = true;
   ReleaseStoppedClient();
 }
@@ -32,7 +32,7 @@ float SilcDataTransfer::StepDrain() {
     drain.reset();
     if (chunksNotSent > 0) {
       WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent), " chunks accepted before Stop did not reach the server: "
-                         "it took no more within ", std::to_string(kStopDrainLimit.count()), " s or closed the connection"});
+                         "it took no more within ", std::to_string(stopDrainLimit.count()), " s or closed the connection"});
     }
   }
   return chunksNotSent > 0 ? -1.0f : 1.0f;

@@ -1,6 +1,7 @@
 // Two transfer objects in this process on one channel of the local SILC server, started by the test on a free
 // loopback port and stopped by its PID.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -171,6 +172,32 @@ TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothin
   ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= kChunks; })) << texts.received.size() << " arrived";
   ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
   for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+}
+
+// A server that stops taking data while the chunks of a Stop still go out: the drain gives up at its limit,
+// RunStep reports -1.0 from then on, and the error stream says how many chunks never reached the server.
+TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+  for (int i = 0; i < 20000; ++i) SendChunk(a, std::to_string(i));
+  a.stopDrainLimit = std::chrono::seconds(1);
+  ::testing::internal::CaptureStderr();
+  a.Stop();
+  float result = 0.0f;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (result == 0.0f && std::chrono::steady_clock::now() < limit) {
+    result = a.RunStep();
+    usleep(1000);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  kill(server.Pid(), SIGCONT);
+  EXPECT_EQ(result, -1.0f);
+  EXPECT_EQ(a.RunStep(), -1.0f);
+  EXPECT_GT(a.chunksNotSent, 0u);
+  EXPECT_NE(said.find("MyBot: " + std::to_string(a.chunksNotSent) + " chunks accepted before Stop did not reach"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace
