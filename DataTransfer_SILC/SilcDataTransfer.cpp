@@ -7,6 +7,6 @@ namespace Kestrova {
 
 SilcDataTransfer::SilcDataTransfer() : server(Installation().defaultServer) {}
 
-SilcDataTransfer::~SilcDataTransfer() = default;
+SilcDataTransfer::~SilcDataTransfer() { ForgetChannelSecret(); }
 
 }  // namespace Kestrova

@@ -17,6 +17,7 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 // output to the drain, which the following RunStep calls drive.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
+  ForgetChannelSecret();
   if (client != nullptr && !stopped) drain = client->StopAndDrain(stopDrainLimit);
   stopped = true;
   ReleaseStoppedClient();

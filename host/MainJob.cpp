@@ -7,6 +7,7 @@
 #include "host/ComponentRegister.h"
 #include "host/ChunkPrinter.h"
 #include "host/ConfigurationElement.h"
+#include "host/SecretFile.h"
 
 namespace Kestrova::host {
 namespace {
@@ -40,11 +41,15 @@ void PrintFaces(KIScheduledObject* object, std::FILE* out) {
   std::fprintf(out, "\n  scheduling hints %d and %d\n", object->GetSchedulingHintA(), object->GetSchedulingHintB());
 }
 
-void Configure(KIScheduledObject* object, const Options& options, std::FILE* out) {
+void Configure(KIScheduledObject* object, const Options& options, std::optional<std::string>& channelSecret,
+               std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  const auto root = ConfigurationElement(options.server, options.channel);
-  std::fprintf(out, "  configured: %s\n", configuration->Configure(NodeFace(root.get())) ? "yes" : "no");
+  const auto root = ConfigurationElement(options.server, options.channel, channelSecret);
+  if (channelSecret) WipeSecret(*channelSecret);
+  const bool configured = configuration->Configure(NodeFace(root.get()));
+  WipeChannelSecret(*root);
+  std::fprintf(out, "  configured: %s\n", configured ? "yes" : "no");
 }
 
 struct Round {
@@ -117,12 +122,12 @@ void Subscribe(KIScheduledObject* object, const std::vector<KUID>& kinds, ChunkP
 }  // namespace
 
 ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
-                    ComponentRegister& components, std::FILE* out) {
+                    ComponentRegister& components, std::FILE* out, std::optional<std::string> channelSecret) {
   ExitCode code = kExitDone;
   for (std::uint32_t i = 0; i < components.GetObjectCount(); ++i) {
     KIScheduledObject* object = components.GetObjectAt(i);
     PrintFaces(object, out);
-    Configure(object, options, out);
+    Configure(object, options, channelSecret, out);
     auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
     ChunkPrinter printer(out, options.echo ? transfer : nullptr);
     Subscribe(object, options.subscriptions, printer);

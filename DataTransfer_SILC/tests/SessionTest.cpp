@@ -12,6 +12,7 @@
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "server/tests/ServerProcess.h"
+#include "silc/client/Client.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -198,6 +199,71 @@ TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
   EXPECT_NE(said.find("MyBot: " + std::to_string(a.chunksNotSent) + " chunks accepted before Stop did not reach"),
             std::string::npos)
       << said;
+}
+
+// Configures a channel secret as a host does: a <channel-secret> child holding the text.
+bool ConfigureSecret(SilcDataTransfer& transfer, const char* secret) {
+  auto configuration = MakeXml<TiXmlElement>("configuration");
+  auto* setting = new TiXmlElement("channel-secret");
+  if (*secret != 0) setting->LinkEndChild(new TiXmlText(secret));
+  configuration->LinkEndChild(setting);
+  return transfer.Configure(NodeFace(configuration.get()));
+}
+
+// The founder makes its channel private; a member with the same secret reads its chunks, one without reads
+// nothing, and the secret is gone from both once the key is made.
+TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
+  SilcDataTransfer outsider;
+  outsider.server = a.server;
+  outsider.channelName = a.channelName;
+  Texts overheard;
+  outsider.Subscribe(&overheard, kKind);
+  ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
+  ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
+  BringUp(b, "b");
+  BringUp(outsider, "outsider");
+  ASSERT_TRUE(DriveUntil([&] {
+    outsider.RunStep();
+    return b.GetProgress() == 1.0f && outsider.GetProgress() == 1.0f;
+  }));
+  for (int i = 0; i < 100; ++i) {
+    DriveRounds(1);
+    outsider.RunStep();
+  }
+  EXPECT_TRUE(a.channelSecret.empty());
+  EXPECT_TRUE(b.channelSecret.empty());
+
+  SendChunk(a, "private");
+  ASSERT_TRUE(DriveUntil([&] {
+    outsider.RunStep();
+    return !texts.received.empty();
+  }));
+  for (int i = 0; i < 100; ++i) {
+    DriveRounds(1);
+    outsider.RunStep();
+  }
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("private")});
+  EXPECT_TRUE(overheard.received.empty());
+  outsider.Stop();
+}
+
+// A member with a secret on a channel that is not private, and that it cannot make private, sends nothing; an
+// empty secret is refused and sends nothing either.
+TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
+  ASSERT_FALSE(ConfigureSecret(a, ""));
+  BringUp(b, "b");  // b founds the channel without a secret
+  ASSERT_TRUE(DriveUntil([&] { return b.GetProgress() == 1.0f; }));
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  EXPECT_EQ(a.joinedChannel->mode & 0x4, 0u);
+  SendChunk(a, "must stay home");
+  SendChunk(a, "this too");
+  DriveRounds(200);
+  EXPECT_TRUE(texts.received.empty());
 }
 
 }  // namespace

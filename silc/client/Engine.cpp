@@ -39,6 +39,20 @@ bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, Byte
   return state_->SendChannelMessage(channel, flags, message);
 }
 
+std::uint32_t Engine::AddChannelPrivateKey(ChannelEntry* channel, ByteView secret) {
+  return state_->AddChannelPrivateKey(channel, secret);
+}
+bool Engine::RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle) {
+  return state_->RemoveChannelPrivateKey(channel, handle);
+}
+bool Engine::SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle) {
+  return state_->SetCurrentChannelPrivateKey(channel, handle);
+}
+bool Engine::SetChannelPrivateOnly(ChannelEntry* channel, bool on) { return state_->SetChannelPrivateOnly(channel, on); }
+std::uint16_t Engine::SetChannelMode(ChannelEntry* channel, std::uint32_t mode) {
+  return state_->SetChannelMode(channel, mode);
+}
+
 EngineState::EngineState(const Events& events, EngineSettings settings)
     : events_(events), settings_(std::move(settings)) {}
 

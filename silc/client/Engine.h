@@ -79,6 +79,11 @@ class Engine {
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
+  bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
+  std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
 
  private:
   std::unique_ptr<EngineState> state_;
