@@ -55,7 +55,7 @@ struct HeldWork {
   std::size_t bytes = 0;  // the input it keeps, counted against EngineSettings::maxHeldInput
 };
 
-// The raw client ID in argument type of a notification, when it holds a client ID payload.
+// The raw client ID in the notification argument numbered type, when that holds a client ID payload.
 std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type);
 
 class EngineState {
