@@ -226,6 +226,24 @@ TEST_F(ShellTest, SessionThroughALoopbackSocketFlushesWhatTheSocketCouldNotTake)
   EXPECT_EQ(rec.disconnected.size(), 1u);
 }
 
+// A server that goes silent on an open connection, with the probe set short: the client's own timers notice it.
+TEST_F(ShellTest, AServerThatGoesSilentIsGivenUpOnItsOpenConnection) {
+  ClientParams params;
+  params.probeAfterSilenceSeconds = 1;
+  params.probeAnswerSeconds = 1;
+  client = Client::Create(RecordingOperations(), &params, &rec);
+  ASSERT_TRUE(client->Init());
+  ASSERT_TRUE(client->LoadKeyPair(dir + "/k.pub", dir + "/k.prv", ""));
+  Listener listener(AF_INET);
+  ASSERT_TRUE(listener.Ok());
+  Connection* conn = nullptr;
+  ASSERT_NE(JoinThrough(listener, conn), nullptr) << server.failure;
+  server.silent = true;
+  RunUntil(*client, [&] { return !rec.disconnected.empty(); }, [&] { Bridge(listener); });
+  ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_NE(rec.disconnected[0].second.find("did not answer PING"), std::string::npos) << rec.disconnected[0].second;
+}
+
 // Stopping with far more queued than the socket buffers hold, while the server does not read: the drain sends
 // it all once the server reads again, or gives up at its deadline and counts exactly what the server never got.
 class DrainTest : public ShellTest, public ::testing::WithParamInterface<bool> {};
