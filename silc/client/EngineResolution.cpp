@@ -15,11 +15,11 @@ bool EngineState::Known(ByteView id) const {
   return entry != nullptr && !entry->nickname.empty();
 }
 
-void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::size_t bytes) {
+void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume) {
   std::erase_if(ids, [this](const Bytes& id) { return Known(id); });
   if (ids.empty()) return resume();
   AskLater(ids);
-  Hold({std::move(ids), std::move(resume), bytes});
+  Hold({std::move(ids), std::move(resume)});
 }
 
 void EngineState::AskLater(const std::vector<Bytes>& ids) {

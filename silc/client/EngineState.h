@@ -52,7 +52,7 @@ struct PendingCommand {
 struct HeldWork {
   std::vector<Bytes> waitingFor;
   std::function<void()> resume;
-  std::size_t bytes = 0;  // the input it keeps, counted against EngineSettings::maxHeldInput
+  std::size_t bytes = 0;  // the packet it keeps, counted against EngineSettings::maxHeldInput
 };
 
 // The raw client ID in the notification argument numbered type, when that holds a client ID payload.
@@ -65,7 +65,7 @@ class EngineState {
   static constexpr int kNewClientRetries = 4;
   static constexpr std::chrono::seconds kCommandTimeout{40};
   static constexpr std::size_t kMaxPending = 4096;
-  // What one piece of held work costs besides the input it keeps.
+  // What one piece of held work costs besides the packet it keeps.
   static constexpr std::size_t kHeldWorkCost = 256;
   // Client IDs one WHOIS asks for at most.
   static constexpr std::size_t kMaxAsked = 250;
@@ -115,9 +115,8 @@ class EngineState {
 
   // Resolution of unknown client IDs by WHOIS (EngineResolution.cpp).
   bool Known(ByteView id) const;
-  // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known. bytes is
-  // how much input resume keeps.
-  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::size_t bytes = 0);
+  // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known.
+  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume);
   // IDs not asked for yet go into the next WHOIS, which AskUnasked sends at the end of the pass over the input,
   // in as few WHOIS as carry them.
   void AskLater(const std::vector<Bytes>& ids);
