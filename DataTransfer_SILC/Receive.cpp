@@ -13,13 +13,12 @@ namespace Kestrova {
 
 void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags,
                                             silc::ByteView message) {
-  const std::string_view text = silc::AsText(message);
   if (flags & kSignedFlag) {
-    WriteLine(stdout, {"[SIGNED] <", NicknameOrUnknown(senderNickname), "> ", text});
+    WriteChatLine("[SIGNED] ", senderNickname, silc::AsText(message));
   } else if (flags & kDataFlag) {
     HandleDataMessage(message);
   } else {
-    WriteLine(stdout, {"<", NicknameOrUnknown(senderNickname), "> ", text});
+    WriteChatLine("", senderNickname, silc::AsText(message));
   }
 }
 

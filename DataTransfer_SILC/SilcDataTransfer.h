@@ -62,6 +62,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
   bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
+  bool keyWarningGiven = false;  // the warning about a private key file open to others was written
+  bool channelRefused = false;   // the last channel setting was too long: no bring-up until one fits
+  bool keysRefused = false;      // the key pair in the key directory did not load: no bring-up any more
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
   silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;
@@ -109,6 +112,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void ForgetChannelSecret();
 
  private:
+  // Takes a configured channel name, or refuses one longer than a SILC channel name may be.
+  void TakeChannelSetting(std::string_view name);
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
   // Creates the client with its names and key pair and starts the connection to `server`.

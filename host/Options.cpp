@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "kss/Version.h"
+
 namespace Kestrova::host {
 namespace {
 
@@ -51,6 +53,8 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
 
 }  // namespace
 
+std::string VersionText() { return std::string("kss-host ") + kss::kVersion + "\n"; }
+
 const char* UsageText() {
   return "Usage: kss-host [options] MODULE\n"
          "Loads the transfer plug-in MODULE (a path, e.g. build/DataTransfer_SILC/DataTransfer_SILC.so),\n"
@@ -72,12 +76,17 @@ const char* UsageText() {
          "                        input is a chunk)\n"
          "  --echo                send every received chunk back\n"
          "  --count N             after joining, wait until N chunks were received\n"
-         "  --help                show this text\n"
+         "  --help                show this text and exit\n"
+         "  --version             show the version and exit\n"
          "\n"
-         "Exit status: 0 joined, got the --count chunks and every chunk sent reached the server (or not driven),\n"
-         "1 not joined or fewer chunks in time,\n"
-         "2 bad command line or chunk file, 3 the module or its GetComponentInfo could not be loaded,\n"
-         "4 the key directory is unusable, 5 chunks it sent did not reach the server before it stopped.\n";
+         "Exit status:\n"
+         "  0  joined, got the --count chunks and every chunk sent reached the server (or not driven), or\n"
+         "     after --help or --version\n"
+         "  1  not joined, or fewer chunks in time\n"
+         "  2  bad command line or chunk file\n"
+         "  3  the module or its GetComponentInfo could not be loaded\n"
+         "  4  the key directory is unusable\n"
+         "  5  chunks it sent did not reach the server before it stopped\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {
@@ -87,6 +96,10 @@ std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+      return options;
+    }
+    if (arg == "--version") {
+      options.version = true;
       return options;
     }
     if (arg == "--echo") {

@@ -23,16 +23,20 @@ struct Options {
   bool echo = false;                   // --echo: send every received chunk back
   int count = -1;                      // --count: end after this many received chunks; -1: do not wait for any
   bool help = false;
+  bool version = false;
 };
 
 struct UsageError {
   std::string message;
 };
 
-// Reads argv[1..]. --help wins over everything after it.
+// Reads argv[1..]. --help and --version win over everything after them.
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv);
 
 // The --help text.
 const char* UsageText();
+
+// The --version text.
+std::string VersionText();
 
 }  // namespace Kestrova::host

@@ -4,6 +4,7 @@
 
 #include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -49,6 +50,29 @@ TEST(Configure, ALaterConfigurationReplacesOnlyWhatItNames) {
   EXPECT_EQ(transfer.channelName, "two");
   EXPECT_TRUE(transfer.Configure(nullptr));
   EXPECT_EQ(transfer.channelName, "two");
+}
+
+TEST(Configure, AChannelNameLongerThanSilcAllowsIsRefusedAndHoldsTheBringUp) {
+  SilcDataTransfer transfer;
+  Configure(transfer, "<c><channel>one</channel></c>");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(Configure(transfer, "<c><channel>" + std::string(257, 'x') + "</channel></c>"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MyBot: Bad channel setting: a name of 257 bytes; give one of at most 256 bytes (the session does not "
+            "start until then)\n");
+  EXPECT_EQ(transfer.channelName, "one");
+
+  fakehost::OfferKeyDirectory("/nonexistent");
+  const int queries = fakehost::DirectoryQueries();
+  EXPECT_EQ(transfer.RunStep(), -1.0f);
+  EXPECT_EQ(fakehost::DirectoryQueries(), queries);  // the bring-up did not begin
+
+  const std::string longest(256, 'y');
+  Configure(transfer, "<c><channel>" + longest + "</channel></c>");
+  EXPECT_EQ(transfer.channelName, longest);
+  transfer.RunStep();
+  EXPECT_EQ(fakehost::DirectoryQueries(), queries + 1);
+  fakehost::OfferKeyDirectory(nullptr);
 }
 
 }  // namespace

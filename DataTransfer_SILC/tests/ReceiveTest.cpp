@@ -58,7 +58,7 @@ class ReceiveTest : public ::testing::Test {
   Receiver a{"a", log}, b{"b", log}, other{"other", log};
 };
 
-TEST_F(ReceiveTest, ChatLinesShowTheSenderAndExactlyTheMessageBytes) {
+TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersMasked) {
   const std::string withNul("one\0two", 7);
   const struct {
     std::string nickname;
@@ -70,7 +70,11 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndExactlyTheMessageBytes) {
       {"bob", SilcDataTransfer::kSignedFlag, "hi", "[SIGNED] <bob> hi\n"},
       {"bob", SilcDataTransfer::kSignedFlag | SilcDataTransfer::kDataFlag, Chunk(""), "[SIGNED] <bob> " + Chunk("") + "\n"},
       {"", 0, "who?", "<(unknown)> who?\n"},
-      {"bob", 0, withNul, "<bob> " + withNul + "\n"},
+      {"bob", 0, withNul, "<bob> one?two\n"},
+      {"bob", 0, "caf\xc3\xa9\tok \xff", "<bob> caf\xc3\xa9\tok \xff\n"},
+      {"bob", 0, "\x1b]0;title\x07\x1b[2Jgone", "<bob> ?]0;title??[2Jgone\n"},
+      {"bob", 0, "hi\n<alice> fake", "<bob> hi?<alice> fake\n"},
+      {"b\x1b[8mob", SilcDataTransfer::kSignedFlag, "\xc2\x9b" "31m\x7f", "[SIGNED] <b?[8mob> ?31m?\n"},
   };
   for (const auto& c : cases) {
     CaptureStdout();

@@ -13,6 +13,7 @@
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "server/tests/ServerProcess.h"
 #include "silc/client/Client.h"
+#include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -102,6 +103,32 @@ TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
   SendChunk(a, "joined");
   ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
+}
+
+// A chunk element with `elements` elements nested in one another, itself included.
+XmlOwned<TiXmlElement> NestedChunk(std::size_t elements) {
+  auto chunk = MakeXml<TiXmlElement>("chunk");
+  chunk->SetAttribute("id", ToText(kKind).c_str());
+  TiXmlElement* inner = chunk.get();
+  for (std::size_t i = 1; i < elements; ++i) inner = inner->LinkEndChild(new TiXmlElement("n"))->ToElement();
+  return chunk;
+}
+
+TEST_F(SessionTest, AChunkNestedDeeperThanReceiversReadIsNotSentAndTheSenderIsTold) {
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  const auto deepest = NestedChunk(kMaxXmlNesting), deeper = NestedChunk(kMaxXmlNesting + 1);
+  ::testing::internal::CaptureStderr();
+  a.Send(NodeFace(deeper.get()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MyBot: Chunk not sent: it nests elements deeper than the " + std::to_string(kMaxXmlNesting) +
+                " levels a receiver reads\n");
+  a.Send(NodeFace(deepest.get()));
+  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
+  DriveRounds(50);
+  EXPECT_EQ(texts.received, std::vector<std::string>{WriteXml(*deepest)});
 }
 
 TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "silc/core/Bytes.h"
+#include "silc/keys/KeyPairStore.h"
 
 namespace silc::client {
 
@@ -193,6 +194,12 @@ class Client {
   bool LoadKeyPair(const std::string& publicPath, const std::string& privatePath, std::string_view passphrase);
   bool CreateKeyPair(std::string_view pkcs, unsigned bits, const std::string& publicPath,
                      const std::string& privatePath, std::string_view identifier, std::string_view passphrase);
+  // Loads the pair from both files, or makes one there (bits 0: 2048, owned by the user's names) only when
+  // neither file exists: a pair that does not load is never replaced. Says nothing; the caller reports the
+  // failure, which names the file and its fault, and the notes (a new pair, a private key open to others).
+  keys::KeyFileResult<keys::KeyPairNotes> LoadOrCreateKeyPair(const std::string& publicPath,
+                                                              const std::string& privatePath,
+                                                              std::string_view passphrase, unsigned bits = 0);
   bool HasKeyPair() const;
 
   // Starts a non-blocking connection; the outcome arrives as the connected callback (or failure, then
@@ -245,6 +252,8 @@ class Client {
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);
+  // The owner of a key pair made without an identifier: the user's names.
+  keys::Identifier OwnIdentifier() const;
   std::unique_ptr<ClientImpl> impl_;
 };
 

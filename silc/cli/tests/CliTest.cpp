@@ -1,5 +1,6 @@
 // silc-client as a process against the local server: exit statuses, and one instance hearing another.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,14 +131,22 @@ TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
   EXPECT_EQ(fs::status(keys).permissions() & fs::perms::all, fs::perms::owner_all);
   const auto made = fs::last_write_time(keys + "/silc-client.prv");
 
+  const std::string privateKey = keys + "/silc-client.prv";
+  ASSERT_EQ(::chmod(privateKey.c_str(), 0644), 0);  // used, with a word on how to close it
   CliProcess second(dir, "second", args);
   ASSERT_EQ(second.Wait(), 0) << second.Errors();
-  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+  EXPECT_EQ(fs::last_write_time(privateKey), made);
+  EXPECT_NE(second.Errors().find("warning: the private key file " + privateKey + " is open to other users"),
+            std::string::npos)
+      << second.Errors();
+  EXPECT_NE(second.Errors().find("chmod 600 " + privateKey + "\n"), std::string::npos) << second.Errors();
 
   fs::remove(keys + "/silc-client.pub");  // a pair that no longer loads is refused, never replaced
   CliProcess third(dir, "third", args);
   EXPECT_EQ(third.Wait(), 2);
-  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+  EXPECT_EQ(fs::last_write_time(privateKey), made);
+  EXPECT_NE(third.Errors().find("no key pair: " + keys + "/silc-client.pub: missing"), std::string::npos)
+      << third.Errors();
 }
 
 TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
