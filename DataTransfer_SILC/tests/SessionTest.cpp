@@ -175,8 +175,12 @@ TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentO
 }
 
 // A member that does not run for 3 s while a new member joins and floods the channel gets every chunk once it
-// runs again: nothing that waits for the newcomer's nickname is dropped.
-TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+// runs again: nothing that waits for the newcomer's nickname is dropped, also when the newcomer stops and leaves
+// before it could be asked for.
+class BusyReceiverTest : public SessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BusyReceiverTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+  const bool newcomerLeaves = GetParam();
   BringUp(b, "b");
   const auto joinLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (b.GetProgress() != 1.0f && std::chrono::steady_clock::now() < joinLimit) {
@@ -188,19 +192,26 @@ TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothin
   const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   constexpr int kChunks = 5000;
   bool sent = false;
+  float aStep = 0.0f;
   while (std::chrono::steady_clock::now() < busyUntil) {
-    a.RunStep();
+    aStep = a.RunStep();
     if (!sent && a.GetProgress() == 1.0f) {
       for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+      if (newcomerLeaves) a.Stop();
       sent = true;
     }
     usleep(1000);
   }
   ASSERT_TRUE(sent);
+  if (newcomerLeaves) {
+    EXPECT_EQ(aStep, 1.0f) << "all sent and gone before the receiver runs again";
+  }
   ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= kChunks; })) << texts.received.size() << " arrived";
   ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
   for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
 }
+
+INSTANTIATE_TEST_SUITE_P(NewcomerLeaves, BusyReceiverTest, ::testing::Bool());
 
 // A server that stops taking data while the chunks of a Stop still go out: the drain gives up at its limit,
 // RunStep reports -1.0 from then on, and the error stream says how many chunks never reached the server.

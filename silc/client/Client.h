@@ -117,7 +117,8 @@ struct ClientOperations {
   // 1. A message of the library itself, for a person to read.
   void (*say)(Client* client, Connection* conn, MessageType type, std::string_view text);
   // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set; the
-  //    library does not verify its signature.
+  //    library does not verify its signature. A data message from a member the server could not name arrives
+  //    with an empty nickname; other messages from such a member are dropped.
   void (*channelMessage)(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
                          std::uint16_t flags, ByteView message);
   // 3. A private message.

@@ -364,6 +364,22 @@ TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
   EXPECT_EQ(joined, expected);
 }
 
+// A member that left before it could be named: its data message still arrives, with no nickname; a message for
+// people from it is dropped.
+TEST_F(EngineTest, ADataMessageFromAMemberNobodyCouldNameIsStillDelivered) {
+  ASSERT_NE(JoinWith({{MakeClientId(2), "bob"}}), nullptr);
+  wire::ClientId gone = MakeClientId(6);
+  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(gone.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
+                    server.channelId);
+  server.RelayMessage(gone, wire::MessageFlag::Data, "a chunk");
+  server.RelayMessage(gone, 0, "words");
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].nick, "");
+  EXPECT_EQ(rec.messages[0].flags, wire::MessageFlag::Data);
+  EXPECT_EQ(rec.messages[0].text, "a chunk");
+}
+
 TEST_F(EngineTest, ChannelKeySwitchKeepsTheRecentOldKeysWhateverTheirAge) {
   wire::ClientId bob = MakeClientId(2);
   ChannelEntry* channel = JoinWith({{bob, "bob"}});
