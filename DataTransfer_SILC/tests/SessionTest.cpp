@@ -48,6 +48,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     a.Stop();
     b.Stop();
+    c.Stop();
     std::filesystem::remove_all(base);
   }
 
@@ -58,22 +59,17 @@ class SessionTest : public ::testing::Test {
     ASSERT_EQ(transfer.RunStep(), 1.0f);
   }
 
-  // Drives both objects until `done` holds, for at most 20 s of bounded rounds.
+  // Drives the objects until `done` holds, for at most 20 s of bounded rounds.
   template <class Done>
   bool DriveUntil(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      a.RunStep();
-      b.RunStep();
-      usleep(1000);
-    }
+    while (!done() && std::chrono::steady_clock::now() < deadline) DriveRounds(1);
     return done();
   }
 
   void DriveRounds(int rounds) {
     for (int i = 0; i < rounds; ++i) {
-      a.RunStep();
-      b.RunStep();
+      for (SilcDataTransfer* each : driven) each->RunStep();
       usleep(1000);
     }
   }
@@ -89,7 +85,8 @@ class SessionTest : public ::testing::Test {
 
   silc::server::testing::ServerProcess server;
   std::string base;
-  SilcDataTransfer a, b;
+  SilcDataTransfer a, b, c;
+  std::vector<SilcDataTransfer*> driven{&a, &b};  // c only where a test brings it up
   Texts texts;
 };
 
@@ -103,6 +100,40 @@ TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
   SendChunk(a, "joined");
   ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
+}
+
+// b trusts a's key only: a's signed chunks arrive, a's unsigned ones and the one c signs with its own key do not.
+// a trusts c's key, so that the test knows c's chunk has been relayed to b before a sends.
+TEST_F(SessionTest, WithTrustedKeysOnlyChunksSignedByATrustedKeyArrive) {
+  c.server = a.server;
+  c.channelName = a.channelName;
+  a.sign = c.sign = "yes";
+  Texts atA;
+  a.Subscribe(&atA, kKind);
+  const auto trust = [&](SilcDataTransfer& transfer, const std::string& signer) {
+    const std::string directory = base + "/trusted-by-" + signer;
+    std::filesystem::create_directories(directory);
+    std::filesystem::copy_file(base + "/" + signer + "/KSS-SILC-Keys.pub", directory + "/key");
+    transfer.trustedKeysDirectory = directory;
+  };
+  BringUp(c, "c");
+  trust(a, "c");
+  BringUp(a, "a");
+  trust(b, "a");
+  BringUp(b, "b");
+  driven.push_back(&c);
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f && c.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // let the first joiners learn of the later ones before sending
+  SendChunk(c, "signed by c");
+  ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
+  SendChunk(a, "signed by a");
+  a.sign = "";
+  SendChunk(a, "unsigned");
+  a.sign = "yes";
+  SendChunk(a, "last");
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= 2; }));
+  EXPECT_EQ(texts.received, (std::vector<std::string>{Expected("signed by a"), Expected("last")}));
+  EXPECT_EQ(atA.received, std::vector<std::string>{Expected("signed by c")});
 }
 
 // A chunk element with `elements` elements nested in one another, itself included.

@@ -84,6 +84,7 @@ void EngineState::OnCommandReply(const wire::Packet& packet) {
   switch (pending.purpose) {
     case Purpose::Whois: return OnWhoisReply(*reply, *status, pending, last);
     case Purpose::Nick: return OnNickReply(*reply, *status);
+    case Purpose::GetKey: return OnGetKeyReply(*reply, *status, pending);
     case Purpose::Identify:
     case Purpose::Info:
     case Purpose::Probe: return;
@@ -174,6 +175,9 @@ void EngineState::ExpireCommands(TimePoint now) {
       events_.CommandReplied(false, timedOut);
     } else if (pending.purpose == Purpose::Nick) {
       OnNickReply({}, {static_cast<std::uint8_t>(wire::StatusCode::Timedout), 0});
+    } else if (pending.purpose == Purpose::GetKey) {
+      for (const Bytes& id : pending.ids) KeyFetched(id, std::nullopt);
+      Resolved({});
     }
   }
 }

@@ -15,11 +15,11 @@ bool EngineState::Known(ByteView id) const {
   return entry != nullptr && !entry->nickname.empty();
 }
 
-void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume) {
+void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::vector<Bytes> keysFor) {
   std::erase_if(ids, [this](const Bytes& id) { return Known(id); });
-  if (ids.empty()) return resume();
+  if (ids.empty() && keysFor.empty()) return resume();
   AskLater(ids);
-  Hold({std::move(ids), std::move(resume)});
+  Hold({std::move(ids), std::move(resume), std::move(keysFor)});
 }
 
 void EngineState::AskLater(const std::vector<Bytes>& ids) {
@@ -42,7 +42,7 @@ void EngineState::Hold(HeldWork work) {
 void EngineState::HoldPacket(const wire::Packet& packet) {
   std::vector<Bytes> ids = UnknownClientsOf(packet);
   AskLater(ids);
-  Hold({std::move(ids), [this, copy = packet] { Dispatch(copy); }, packet.data.size()});
+  Hold({std::move(ids), [this, copy = packet] { Dispatch(copy); }, {}, packet.data.size()});
 }
 
 std::vector<Bytes> EngineState::UnknownClientsOf(const wire::Packet& packet) const {
@@ -85,7 +85,9 @@ void EngineState::Resolved(const std::vector<Bytes>& ids) {
   while (!held_.empty() && phase_ != Phase::Closed) {
     auto& waiting = held_.front().waitingFor;
     std::erase_if(waiting, [this](const Bytes& id) { return Known(id); });
-    if (!waiting.empty()) return;
+    auto& keys = held_.front().keysFor;
+    std::erase_if(keys, [this](const Bytes& id) { return !KeyPending(id); });
+    if (!waiting.empty() || !keys.empty()) return;
     auto resume = std::move(held_.front().resume);
     heldBytes_ -= held_.front().bytes + kHeldWorkCost;
     held_.pop_front();
