@@ -35,8 +35,9 @@ float SilcDataTransfer::StepDrain() {
     chunksNotSent = drain->UnsentMessages();
     drain.reset();
     if (chunksNotSent > 0) {
-      WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent), " chunks accepted before Stop did not reach the server: "
-                         "it took no more within ", std::to_string(stopDrainLimit.count()), " s or closed the connection"});
+      WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent),
+                         " chunks accepted before Stop did not reach the server: it took no more within ",
+                         std::to_string(stopDrainLimit.count()), " s or closed the connection"});
     }
   }
   return chunksNotSent > 0 ? -1.0f : 1.0f;

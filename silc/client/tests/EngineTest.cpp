@@ -525,8 +525,8 @@ TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
 TEST_F(EngineTest, ADataMessageFromAMemberNobodyCouldNameIsStillDelivered) {
   ASSERT_NE(JoinWith({{MakeClientId(2), "bob"}}), nullptr);
   wire::ClientId gone = MakeClientId(6);
-  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(gone.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
-                    server.channelId);
+  const Bytes goneId = wire::EncodeIdPayload(gone.AsId()), channelId = wire::EncodeIdPayload(server.channelId);
+  server.SendNotify(NotifyType::Join, {{1, goneId}, {2, channelId}}, server.channelId);
   server.RelayMessage(gone, wire::MessageFlag::Data, "a chunk");
   server.RelayMessage(gone, 0, "words");
   Pump();
