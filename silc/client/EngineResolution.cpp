@@ -57,9 +57,10 @@ std::vector<Bytes> EngineState::UnknownClientsOf(const wire::Packet& packet) con
   return {std::move(*id)};
 }
 
-// The IDs a pass of input made work wait for go out together: a join storm costs one WHOIS, not one per joiner.
+// The IDs a pass of input made work wait for go out together, and only once the WHOIS before has been answered:
+// a join storm costs a WHOIS per round trip to the server, not one per joiner.
 void EngineState::AskUnasked() {
-  if (phase_ != Phase::Connected) return;
+  if (phase_ != Phase::Connected || whoisInFlight_ > 0) return;
   std::vector<Bytes> ids = std::move(unasked_);
   unasked_.clear();
   for (std::size_t at = 0; at < ids.size(); at += kMaxAsked)
@@ -73,9 +74,21 @@ void EngineState::AskWhois(std::span<const Bytes> ids) {
   for (const Bytes& id : ids) payloads.push_back(wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Client, id)));
   for (std::size_t i = 0; i < payloads.size(); ++i) args.push_back({static_cast<std::uint8_t>(4 + i), payloads[i]});
   std::vector<Bytes> asked(ids.begin(), ids.end());
-  if (SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0) return;
+  if (SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0) {
+    ++whoisInFlight_;
+    return;
+  }
   for (const Bytes& id : asked) MarkUnresolvable(id);
   Resolved(asked);
+}
+
+// A WHOIS is over, answered or timed out: whatever the server could not tell stays unknown for good, and the held
+// work goes on without it.
+void EngineState::WhoisDone(const PendingCommand& pending) {
+  --whoisInFlight_;
+  for (const Bytes& id : pending.ids)
+    if (!Known(id)) MarkUnresolvable(id);
+  Resolved(pending.ids);
 }
 
 // Runs the held work from the front, in arrival order, as far as its IDs are known now.
@@ -114,11 +127,7 @@ void EngineState::OnWhoisReply(const wire::CommandPayload& reply, const wire::Co
       entry->realname = std::string(AsText(*real));
     }
   }
-  if (!last) return;
-  // Whatever the server could not tell stays unknown for good: the held work goes on without it.
-  for (const Bytes& id : pending.ids)
-    if (!Known(id)) MarkUnresolvable(id);
-  Resolved(pending.ids);
+  if (last) WhoisDone(pending);
 }
 
 void EngineState::MarkUnresolvable(const Bytes& id) {

@@ -135,6 +135,7 @@ class EngineState {
   void AskLater(const std::vector<Bytes>& ids);
   void AskUnasked();
   void AskWhois(std::span<const Bytes> ids);
+  void WhoisDone(const PendingCommand& pending);
   void Hold(HeldWork work);
   // False once held work keeps as much input as it may: the shell stops feeding until it drains.
   bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
@@ -230,6 +231,7 @@ class EngineState {
   std::vector<std::function<void()>> afterNick_;
   std::set<Bytes, IdLess> resolving_;  // IDs asked for, or about to be, by a WHOIS not yet answered
   std::vector<Bytes> unasked_;           // IDs of resolving_ whose WHOIS is not sent yet
+  int whoisInFlight_ = 0;                // WHOIS sent and not answered yet
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
   std::size_t heldBytes_ = 0;

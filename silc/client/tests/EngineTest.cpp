@@ -520,6 +520,35 @@ TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
   EXPECT_EQ(joined, expected);
 }
 
+// Joiners that come one pass after another while a WHOIS is unanswered wait for it and are asked for together.
+TEST_F(EngineTest, JoinersThatComeWhileAWhoisIsUnansweredAreAskedForTogether) {
+  ASSERT_NE(JoinWith({}), nullptr);
+  rec.notes.clear();
+  server.answerWhois = false;
+  const std::size_t before = server.Commands(CommandId::Whois).size();
+  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  std::vector<std::string> expected;
+  for (std::uint8_t tag = 10; tag < 14; ++tag) {
+    const wire::ClientId joiner = MakeClientId(tag);
+    expected.push_back("joiner" + std::to_string(tag));
+    server.directory[Copy(joiner.Raw())] = {expected.back(), "j@host", "J"};
+    server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, channelId}},
+                      server.channelId);
+    Pump();  // one pass each
+  }
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), before + 1);
+  server.answerWhois = true;
+  server.AnswerHeldWhois();
+  Pump();
+  const auto whois = server.Commands(CommandId::Whois);
+  ASSERT_EQ(whois.size(), before + 2);
+  EXPECT_EQ(whois.back().arguments.Count(), 3u);
+  std::vector<std::string> joined;
+  for (const auto& note : rec.notes)
+    if (note.type == 2) joined.push_back(note.nick);
+  EXPECT_EQ(joined, expected);
+}
+
 // A member that left before it could be named: its data message still arrives, with no nickname; a message for
 // people from it is dropped.
 TEST_F(EngineTest, ADataMessageFromAMemberNobodyCouldNameIsStillDelivered) {
