@@ -2,10 +2,13 @@
 
 #include "DataTransfer_SILC/ChunkAssembly.h"
 #include "DataTransfer_SILC/Settings.h"
+#include "silc/client/OutputDrain.h"
 
 namespace Kestrova {
 
 SilcDataTransfer::SilcDataTransfer()
     : server(Installation().defaultServer), partials(ChunkAssemblyLimits(Installation().maxChunkBytes)) {}
+
+SilcDataTransfer::~SilcDataTransfer() { ForgetChannelSecret(); }
 
 }  // namespace Kestrova

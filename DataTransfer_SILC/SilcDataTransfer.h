@@ -2,7 +2,9 @@
 // to chunks, driven by the host's scheduler. It is also the application context of its SILC client.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
 
   // The server starts as the installation's default server.
   SilcDataTransfer();
-  ~SilcDataTransfer() { ForgetChannelSecret(); }
+  ~SilcDataTransfer();
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
@@ -77,6 +79,10 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string channelSecret;    // until the private key is made from it at the join, then wiped
   std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
   bool saidNotPrivate = false;    // the line that chunks are held back from a channel that is not private
+  // After Stop: what the session had queued still goes out, in the RunStep calls that follow.
+  std::unique_ptr<silc::client::OutputDrain> drain;
+  std::size_t chunksNotSent = 0;  // chunks the server never got because Stop's drain gave up
+  std::chrono::seconds stopDrainLimit{30};  // how long Stop's drain may take before it gives them up
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
@@ -123,6 +129,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, one step of the drain; what RunStep then reports.
+  float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
   void HandleSignedLine(std::string_view nickname, std::string_view text,

@@ -84,11 +84,13 @@ const char* UsageText() {
          "  --version             show the version and exit\n"
          "\n"
          "Exit status:\n"
-         "  0  joined and got the --count chunks (or not driven), or after --help or --version\n"
+         "  0  joined, got the --count chunks and every chunk sent reached the server (or not driven), or\n"
+         "     after --help or --version\n"
          "  1  not joined, or fewer chunks in time\n"
          "  2  bad command line or chunk file\n"
          "  3  the module or its GetComponentInfo could not be loaded\n"
-         "  4  the key directory is unusable\n";
+         "  4  the key directory is unusable\n"
+         "  5  chunks it sent did not reach the server before it stopped\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {

@@ -45,6 +45,8 @@ Connection* Client::ConnectToServer(std::string_view host, std::uint16_t port, v
   settings.version = impl_->version_;
   settings.keyExchangeTimeout = std::chrono::seconds(impl_->params_.keyExchangeTimeoutSeconds);
   settings.rekeyInterval = std::chrono::seconds(impl_->params_.rekeySeconds);
+  settings.probeAfterSilence = std::chrono::seconds(impl_->params_.probeAfterSilenceSeconds);
+  settings.probeAnswerWait = std::chrono::seconds(impl_->params_.probeAnswerSeconds);
   settings.keyPair = impl_->keyPair_.get();
   impl_->connections_.push_back(std::make_unique<NetConnection>(
       impl_->ops_, this, std::move(settings), context, std::chrono::seconds(impl_->params_.connectTimeoutSeconds)));
@@ -133,6 +135,14 @@ void Client::CloseConnection(Connection* conn) {
   if (c == nullptr) return;
   c->Abandon();
   if (!impl_->inPass_) std::erase_if(impl_->connections_, [](const auto& x) { return x->Gone(); });
+}
+
+std::unique_ptr<OutputDrain> Client::StopAndDrain(std::chrono::milliseconds limit) {
+  auto drain = std::make_unique<OutputDrain>(Clock::now() + limit);
+  for (auto& c : impl_->connections_) c->HandOver(*drain);
+  Stop();
+  drain->Step();
+  return drain;
 }
 
 void Client::Stop() {

@@ -6,6 +6,7 @@
 // messages reach the application through the say callback.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +22,7 @@ namespace silc::client {
 class Client;
 class Connection;
 class ClientImpl;
+class OutputDrain;
 
 // Who another member of the network is, as far as this client knows. Owned by the connection; the pointer stays
 // valid until the connection is closed.
@@ -132,7 +134,8 @@ struct ClientOperations {
   void (*say)(Client* client, Connection* conn, MessageType type, std::string_view text);
   // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set once
   //    its signature was checked (messages keep their order while the sender's key is asked for); signature
-  //    says what the check found, and its views last for the call.
+  //    says what the check found, and its views last for the call. A data message from a member the server could
+  //    not name arrives with an empty nickname; other messages from such a member are dropped.
   void (*channelMessage)(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
                          std::uint16_t flags, ByteView message, const SignatureCheck& signature);
   // 3. A private message, its signature checked as a channel message's.
@@ -172,6 +175,10 @@ struct ClientParams {
   unsigned connectTimeoutSeconds = 30;
   unsigned keyExchangeTimeoutSeconds = 30;  // key exchange, authentication and registration together
   unsigned rekeySeconds = 3600;
+  // A connected server that sends nothing for this long is asked with PING; one that then stays silent for
+  // probeAnswerSeconds more is given up (the disconnected callback says so).
+  unsigned probeAfterSilenceSeconds = 60;
+  unsigned probeAnswerSeconds = 30;
   std::string nickname;  // empty: the server uses the user name
 };
 
@@ -266,6 +273,10 @@ class Client {
 
   // Closes every connection; no callback follows. Safe inside a callback, unlike destroying the client.
   void Stop();
+  // Stops like Stop(), but what the connected sessions had queued (channel messages among it) still goes out:
+  // the drain, which outlives the client, writes it in its own steps and closes each socket once the server
+  // has read it all, or when limit has passed.
+  std::unique_ptr<OutputDrain> StopAndDrain(std::chrono::milliseconds limit);
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);

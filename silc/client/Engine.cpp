@@ -1,17 +1,13 @@
 #include "silc/client/Engine.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "silc/client/EngineState.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::client {
-
-namespace {
-
-constexpr std::size_t kCompactAfter = 256 * 1024;
-
-}  // namespace
 
 Engine::Engine(const Events& events, EngineSettings settings)
     : state_(std::make_unique<EngineState>(events, std::move(settings))) {}
@@ -20,24 +16,21 @@ Engine::~Engine() = default;
 
 void Engine::Start(TimePoint now) { state_->Start(now); }
 void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
+bool Engine::TakesInput() const { return state_->TakesInput(); }
 void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
 std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
 void Engine::Abandon() { state_->phase_ = Phase::Closed; }
 
-ByteView Engine::Output() const { return ByteView(state_->out_).subspan(state_->outStart_); }
+ByteView Engine::Output() const { return state_->out_.Pending(); }
 
 void Engine::Consumed(std::size_t n) {
-  EngineState& s = *state_;
-  s.outStart_ += std::min(n, s.out_.size() - s.outStart_);
-  if (s.outStart_ == s.out_.size()) {
-    s.out_.clear();
-    s.outStart_ = 0;
-  } else if (s.outStart_ >= kCompactAfter && s.outStart_ >= s.out_.size() / 2) {
-    // A socket that never quite catches up must not keep what it already took.
-    s.out_.erase(s.out_.begin(), s.out_.begin() + static_cast<std::ptrdiff_t>(s.outStart_));
-    s.outStart_ = 0;
-  }
-  s.SendQueued();
+  state_->out_.Take(n);
+  state_->SendQueued();
+}
+
+wire::OutputQueue Engine::TakeOutput() {
+  state_->SendQueued(std::numeric_limits<std::size_t>::max());
+  return std::exchange(state_->out_, {});
 }
 
 TimePoint Engine::NextTimer() const { return state_->NextTimer(); }
@@ -80,13 +73,15 @@ EngineState::EngineState(const Events& events, EngineSettings settings)
 void EngineState::Receive(ByteView data, TimePoint now) {
   now_ = now;
   if (phase_ == Phase::Closed || phase_ == Phase::Idle) return;
+  if (!data.empty()) Heard(now);
   if (Status fed = reader_.Feed(data); !fed) return Fail(ConnectionStatus::ErrorProtocol, fed.ErrorText());
   while (phase_ != Phase::Closed) {
     auto packet = reader_.Next();
     if (!packet) return Fail(ConnectionStatus::ErrorProtocol, "bad packet from the server: " + packet.ErrorText());
-    if (!packet->has_value()) return;
+    if (!packet->has_value()) break;
     Dispatch(**packet);
   }
+  AskUnasked();
 }
 
 void EngineState::Send(wire::PacketType type, ByteView data, std::uint8_t flags) {
@@ -96,7 +91,9 @@ void EngineState::Send(wire::PacketType type, ByteView data, std::uint8_t flags)
 void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags) {
   if (phase_ == Phase::Closed) return;
   wire::OutgoingPacket packet{type, flags, localId_, dst, data};
-  if (Status sent = sender_.Encode(packet, out_); !sent) Say(MessageType::Error, "cannot send: " + sent.ErrorText());
+  if (Status sent = sender_.Encode(packet, out_.Buffer()); !sent)
+    return Say(MessageType::Error, "cannot send: " + sent.ErrorText());
+  if (type == wire::PacketType::ChannelMessage) out_.EndMessage();
 }
 
 void EngineState::Dispatch(const wire::Packet& packet) {
@@ -125,7 +122,7 @@ void EngineState::Dispatch(const wire::Packet& packet) {
 }
 
 TimePoint EngineState::NextTimer() const {
-  TimePoint next = std::min({bringUpDeadline_, phaseDeadline_, rekeyAt_, keyExchange_.Deadline()});
+  TimePoint next = std::min({bringUpDeadline_, phaseDeadline_, rekeyAt_, keyExchange_.Deadline(), LivenessTimer()});
   for (const auto& [ident, pending] : pending_) next = std::min(next, pending.deadline);
   for (const auto& [id, ring] : channelKeys_) next = std::min(next, ring.NextExpiry());
   return phase_ == Phase::Closed ? TimePoint::max() : next;
@@ -136,8 +133,10 @@ void EngineState::OnTimer(TimePoint now) {
   if (phase_ != Phase::Connected) return OnBringUpTimer(now);
   for (auto& [id, ring] : channelKeys_) ring.Expire(now);
   ExpireCommands(now);
+  AskUnasked();
   if (now >= keyExchange_.Deadline()) return EndConnected(0, "re-key timed out");
   if (now >= rekeyAt_) StartRekey(now);
+  CheckLiveness(now);
 }
 
 void EngineState::Fail(ConnectionStatus status, std::string_view why) {

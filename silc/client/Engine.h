@@ -11,6 +11,7 @@
 
 #include "silc/client/Client.h"
 #include "silc/client/Events.h"
+#include "silc/wire/OutputQueue.h"
 
 namespace silc::keys {
 class KeyPair;
@@ -29,6 +30,12 @@ struct EngineSettings {
   const keys::KeyPair* keyPair = nullptr;
   std::chrono::seconds keyExchangeTimeout{30};
   std::chrono::seconds rekeyInterval{3600};
+  // Input that work waiting for unknown clients may keep before the engine asks for no more (TakesInput).
+  std::size_t maxHeldInput = 32 * 1024 * 1024;
+  // While connected: after this long without input the server is asked with PING; when nothing arrives within
+  // probeAnswerWait after that, the connection is given up.
+  std::chrono::seconds probeAfterSilence{60};
+  std::chrono::seconds probeAnswerWait{30};
 };
 
 class EngineState;
@@ -42,8 +49,11 @@ class Engine {
 
   // Starts the key exchange on a freshly opened transport.
   void Start(TimePoint now);
-  // Bytes that arrived from the server, in order.
+  // Bytes that arrived from the server, in order. Nothing fed is dropped, also while TakesInput() is false.
   void Receive(ByteView data, TimePoint now);
+  // False while the engine keeps as much input as it may for work that waits for the server's answers: the shell
+  // stops reading until it turns true again, when the answers have come or timed out.
+  bool TakesInput() const;
   // The transport ended (peer closed, I/O error); reason is for people.
   void TransportClosed(std::string_view reason);
   // The application closed the connection: nothing more is sent or reported, also for bytes already fed.
@@ -53,6 +63,11 @@ class Engine {
   ByteView Output() const;
   void Consumed(std::size_t n);
   bool WantsWrite() const { return !Output().empty(); }
+  // Bytes yet to go out: the output and the queued entities not yet cut into messages.
+  std::size_t QueuedBytes() const;
+  // Hands the output over, with where its channel messages end, for writing out after the engine is done; what
+  // the send queue still holds is cut into the output first.
+  wire::OutputQueue TakeOutput();
 
   // When OnTimer wants to run next (TimePoint::max() for never), and running it.
   TimePoint NextTimer() const;
@@ -66,9 +81,8 @@ class Engine {
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
-  // See Client::SendChannelEntity and Client::QueuedBytes.
+  // See Client::SendChannelEntity.
   bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
-  std::size_t QueuedBytes() const;
   std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
   bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
   bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);

@@ -112,9 +112,11 @@ Result<wire::ChannelMessage> EngineState::DecryptChannelMessage(const ChannelEnt
 void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, const wire::ChannelMessage& message) {
   ChannelEntry* channel = entries_.FindChannel(channelId);
   ClientEntry* sender = entries_.FindClient(senderId);
-  // A sender nobody could name, or one not on the channel, is dropped as real clients do.
-  if (channel == nullptr || sender == nullptr || sender->nickname.empty() || !Entries::IsMember(*channel, sender))
-    return;
+  // A sender not on the channel is dropped, and so is a message for people from a sender nobody could name, as
+  // real clients do. A data message needs no name: it is delivered, also when its sender left before the server
+  // was asked who it was.
+  if (channel == nullptr || sender == nullptr || !Entries::IsMember(*channel, sender)) return;
+  if (sender->nickname.empty() && (message.flags & wire::MessageFlag::Data) == 0) return;
   const wire::MessageSignature* signature = message.signature ? &*message.signature : nullptr;
   events_.ChannelMessage(sender, channel, message.flags, message.data, CheckSignature(senderId, signature));
 }

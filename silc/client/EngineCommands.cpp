@@ -86,7 +86,8 @@ void EngineState::OnCommandReply(const wire::Packet& packet) {
     case Purpose::Nick: return OnNickReply(*reply, *status);
     case Purpose::GetKey: return OnGetKeyReply(*reply, *status, pending);
     case Purpose::Identify:
-    case Purpose::Info: return;
+    case Purpose::Info:
+    case Purpose::Probe: return;
     case Purpose::Application: return OnApplicationReply(*reply, *status, packet.data);
   }
 }
@@ -164,8 +165,7 @@ void EngineState::ExpireCommands(TimePoint now) {
   for (auto& [ident, pending] : expired) {
     if (phase_ == Phase::Closed) return;
     if (pending.purpose == Purpose::Whois) {
-      for (const Bytes& id : pending.ids) MarkUnresolvable(id);
-      Resolved(pending.ids);
+      WhoisDone(pending);
     } else if (pending.purpose == Purpose::Application) {
       CommandReply timedOut;
       timedOut.command = static_cast<std::uint8_t>(pending.command);

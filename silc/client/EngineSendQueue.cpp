@@ -41,9 +41,9 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
   return true;
 }
 
-void EngineState::SendQueued() {
+void EngineState::SendQueued(std::size_t outputBelow) {
   if (phase_ == Phase::Closed) queued_.clear();
-  while (!queued_.empty() && out_.size() - outStart_ < kQueueLowWater) {
+  while (!queued_.empty() && out_.Size() < outputBelow) {
     QueuedMessage& next = queued_.front();
     const Bytes* whole = std::get_if<Bytes>(&next.message);
     std::optional<Bytes> fragment;
@@ -60,7 +60,7 @@ void EngineState::SendQueued() {
 }
 
 std::size_t EngineState::QueuedBytes() const {
-  std::size_t bytes = out_.size() - outStart_;
+  std::size_t bytes = out_.Size();
   for (const QueuedMessage& queued : queued_) bytes += WaitingBytes(queued);
   return bytes;
 }

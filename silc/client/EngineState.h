@@ -21,6 +21,7 @@
 #include "silc/wire/Command.h"
 #include "silc/wire/Ids.h"
 #include "silc/wire/Notify.h"
+#include "silc/wire/OutputQueue.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -41,7 +42,7 @@ enum class Phase {
 };
 
 // Why the engine sent a command, so that its reply goes to the right place.
-enum class Purpose { Application, Identify, Info, Nick, Whois, GetKey };
+enum class Purpose { Application, Identify, Info, Nick, Whois, GetKey, Probe };
 
 struct PendingCommand {
   wire::CommandId command;
@@ -56,6 +57,7 @@ struct HeldWork {
   std::vector<Bytes> waitingFor;
   std::function<void()> resume;
   std::vector<Bytes> keysFor;
+  std::size_t bytes = 0;  // the packet it keeps, counted against EngineSettings::maxHeldInput
 };
 
 // A sender's public key as its server gave it. An entry without a key (none obtainable) lasts until expires,
@@ -73,6 +75,9 @@ struct QueuedMessage {
   std::variant<Bytes, wire::PartialCutter> message;
 };
 
+// The raw client ID in the notification argument numbered type, when that holds a client ID payload.
+std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type);
+
 class EngineState {
  public:
   static constexpr std::chrono::seconds kAuthRequestWait{2};
@@ -80,7 +85,10 @@ class EngineState {
   static constexpr int kNewClientRetries = 4;
   static constexpr std::chrono::seconds kCommandTimeout{40};
   static constexpr std::size_t kMaxPending = 4096;
-  static constexpr std::size_t kMaxHeld = 1024;
+  // What one piece of held work costs besides the packet it keeps.
+  static constexpr std::size_t kHeldWorkCost = 256;
+  // Client IDs one WHOIS asks for at most.
+  static constexpr std::size_t kMaxAsked = 250;
   static constexpr std::chrono::seconds kNoKeyRetry{60};
 
   EngineState(const Events& events, EngineSettings settings);
@@ -131,10 +139,19 @@ class EngineState {
   // Holds resume until every unknown ID in ids is resolved and no key of keysFor is still being fetched; runs
   // it at once when there is nothing to wait for.
   void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::vector<Bytes> keysFor = {});
-  void AskWhois(const std::vector<Bytes>& ids);
+  // IDs not asked for yet go into the next WHOIS, which AskUnasked sends at the end of the pass over the input,
+  // in as few WHOIS as carry them.
+  void AskLater(const std::vector<Bytes>& ids);
+  void AskUnasked();
+  void AskWhois(std::span<const Bytes> ids);
+  void WhoisDone(const PendingCommand& pending);
   void Hold(HeldWork work);
+  // False once held work keeps as much input as it may: the shell stops feeding until it drains.
+  bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
   // Notifications and channel messages wait behind held work, so that they keep their order.
   void HoldPacket(const wire::Packet& packet);
+  // The unknown clients a packet will need named: a joiner, a sender.
+  std::vector<Bytes> UnknownClientsOf(const wire::Packet& packet) const;
   void Resolved(const std::vector<Bytes>& ids);
   void MarkUnresolvable(const Bytes& id);
 
@@ -160,8 +177,8 @@ class EngineState {
   // The most message bytes one message with these flags carries on channel: a signed one leaves room for its
   // signed payload. 0 when the channel cannot be sent on (or a signed message cannot be signed).
   std::size_t RoomFor(const ChannelEntry* channel, std::uint16_t flags);
-  // Sends queued messages while the output holds less than kQueueLowWater.
-  void SendQueued();
+  // Sends queued messages while the output holds less than outputBelow bytes.
+  void SendQueued(std::size_t outputBelow = kQueueLowWater);
   std::size_t QueuedBytes() const;
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
   // Channel private keys and modes (EngineChannelModes.cpp).
@@ -194,6 +211,12 @@ class EngineState {
   // Re-key (EngineBringUp.cpp).
   void StartRekey(TimePoint now);
 
+  // A server that stops answering (EngineLiveness.cpp): input arrived at now; when the next check is due;
+  // the check, which probes after a silence and ends the connection when the probe goes unanswered.
+  void Heard(TimePoint now);
+  TimePoint LivenessTimer() const;
+  void CheckLiveness(TimePoint now);
+
   void Say(MessageType type, std::string_view text) const { events_.Say(type, text); }
 
   Events events_;
@@ -203,12 +226,13 @@ class EngineState {
   TimePoint bringUpDeadline_ = TimePoint::max();
   TimePoint phaseDeadline_ = TimePoint::max();  // auth request wait, NEW_CLIENT retry
   TimePoint rekeyAt_ = TimePoint::max();
+  TimePoint lastHeard_{};                       // when input last arrived
+  TimePoint probeDeadline_ = TimePoint::max();  // a PING is out: the answer is due by then
   int newClientRetries_ = 0;
 
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  Bytes out_;
-  std::size_t outStart_ = 0;
+  wire::OutputQueue out_;
 
   KeyExchangeStep keyExchange_;
   wire::Id serverId_;
@@ -224,9 +248,12 @@ class EngineState {
   std::map<std::uint16_t, PendingCommand> pending_;
   bool nickPending_ = false;
   std::vector<std::function<void()>> afterNick_;
-  std::set<Bytes, IdLess> resolving_;  // IDs asked for by a WHOIS not yet answered
+  std::set<Bytes, IdLess> resolving_;  // IDs asked for, or about to be, by a WHOIS not yet answered
+  std::vector<Bytes> unasked_;           // IDs of resolving_ whose WHOIS is not sent yet
+  int whoisInFlight_ = 0;                // WHOIS sent and not answered yet
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
+  std::size_t heldBytes_ = 0;
   std::deque<QueuedMessage> queued_;
   std::map<Bytes, SenderKey, IdLess> senderKeys_;
   std::set<Bytes, IdLess> fetchingKeys_;  // IDs asked for by a GETKEY not yet answered

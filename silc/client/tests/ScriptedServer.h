@@ -44,6 +44,9 @@ class ScriptedServer {
   bool answerNewClient = true;
   ske::Proposal supported;
   std::map<Bytes, KnownClient> directory;  // what WHOIS answers, by raw client ID
+  bool answerWhois = true;                 // false: WHOIS queries wait for AnswerHeldWhois()
+  bool answerPing = false;
+  bool silent = false;                     // true: everything the client sends is swallowed unanswered
   std::vector<Bytes> channelMembers;       // members besides the joiner
   std::map<Bytes, Bytes> publicKeys;       // what GETKEY answers, by raw client ID: a Public Key Payload's key
   bool answerGetKey = true;
@@ -60,7 +63,9 @@ class ScriptedServer {
   void Send(wire::PacketType type, const wire::Id& dst, ByteView data, const wire::Id* src = nullptr);
   void SendNotify(wire::NotifyType type, std::vector<wire::Argument> args, const wire::Id& dst);
   void SendReply(wire::CommandId command, std::uint16_t ident, std::uint8_t status,
-                 std::vector<wire::Argument> args);
+                 std::vector<wire::Argument> args, std::uint8_t error = 0);
+  // Answers the WHOIS queries that waited while answerWhois was false.
+  void AnswerHeldWhois();
   // A new channel key, sent as a CHANNEL_KEY packet; the previous one is kept in oldKeys.
   void RekeyChannel();
   // A channel message as the server relays it from another member, under the current or an older key; signed
@@ -90,6 +95,7 @@ class ScriptedServer {
   void OnJoin(const wire::CommandPayload& command);
   void OnWhois(const wire::CommandPayload& command);
   void OnGetKey(const wire::CommandPayload& command);
+  std::vector<Bytes> heldWhois_;  // command payloads
   Bytes ChannelKeyPayload() const;
 
   std::optional<ske::Responder> responder_;
