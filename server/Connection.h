@@ -55,8 +55,6 @@ class Connection {
   std::size_t Queued() const { return output_.Size(); }
   // When the output last moved: the last write, or when output began to wait in an empty queue.
   Clock::time_point OutputMoved() const { return outputMoved_; }
-  // Forgets the queued packets not begun yet (see OutputQueue::DropUnstarted).
-  void DropUnstartedOutput() { output_.DropUnstarted(); }
 
   wire::PacketReader& Reader() { return reader_; }
   wire::PacketSender& Sender() { return sender_; }

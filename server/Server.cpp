@@ -152,8 +152,6 @@ void Server::Drop(Connection& conn, wire::StatusCode status, const std::string& 
     conn.client = nullptr;
   }
   conn.heldCommands.clear();
-  // What the client has not begun to read is of no use to it now; the DISCONNECT goes right behind the rest.
-  conn.DropUnstartedOutput();
   Bytes payload = wire::EncodeDisconnect(static_cast<std::uint8_t>(status), why);
   Send(conn, wire::PacketType::Disconnect, payload);
   CloseWhenWritten(conn, "disconnected: " + why);
