@@ -29,8 +29,25 @@ Status Connection::ReadSocket() {
   return reader_.Feed(ByteView(buffer, static_cast<std::size_t>(n)));
 }
 
+Status Connection::DiscardInput() {
+  std::uint8_t buffer[64 * 1024];
+  ssize_t n = ::recv(fd_.Get(), buffer, sizeof buffer, 0);
+  if (n == 0) return Error{"connection closed by peer"};
+  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+    return Error{std::string("read failed: ") + std::strerror(errno)};
+  return Done{};
+}
+
+void Connection::ShutdownOutput() {
+  if (outputShut_) return;
+  ::shutdown(fd_.Get(), SHUT_WR);
+  outputShut_ = true;
+}
+
 Status Connection::Queue(const wire::OutgoingPacket& packet) {
-  if (Queued() > kMaxQueued) {
+  if (outputShut_) return Error{"connection closing"};
+  // A DISCONNECT always fits: it tells a client dropped for a full queue why.
+  if (Queued() > kMaxQueued && packet.type != wire::PacketType::Disconnect) {
     failure = "Client does not read what it is sent (output queue full)";
     return Error{failure};
   }

@@ -20,8 +20,9 @@ constexpr auto kSlowReaderGrace = std::chrono::seconds(2);
 constexpr auto kTakingWindow = std::chrono::milliseconds(500);
 // A client with less waiting whose output has not moved for this long is dropped too.
 constexpr auto kStallTimeout = std::chrono::seconds(30);
-// A connection that is to close gets this long to take what is queued for it, its DISCONNECT above all.
-constexpr auto kCloseLinger = std::chrono::seconds(10);
+// A connection that is to close gets this long to take what is queued for it, its DISCONNECT above all, and
+// to close its end.
+constexpr auto kCloseLinger = std::chrono::seconds(30);
 
 std::string HostName() {
   char name[256] = {};
@@ -87,14 +88,14 @@ void Server::OnAccept() {
     Connection& ref = *conn;
     connections_.emplace(id, std::move(conn));
     log_.Info(ref.Peer(), "connection accepted");
+    loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
+      if (auto it = connections_.find(id); it != connections_.end()) OnSocket(*it->second, revents);
+    });
     if (connections_.size() > options_.maxConnections) {
       Drop(ref, wire::StatusCode::ResourceLimit, "Server is full");
       continue;
     }
     ref.handshake = std::make_unique<Handshake>(key_, kVersion);
-    loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
-      if (auto it = connections_.find(id); it != connections_.end()) OnSocket(*it->second, revents);
-    });
   }
 }
 
@@ -107,6 +108,10 @@ void Server::OnSocket(Connection& conn, short revents) {
 }
 
 void Server::ReadPackets(Connection& conn) {
+  if (conn.closing) {
+    if (auto read = conn.DiscardInput(); !read) Close(conn, conn.closeWhy);
+    return;
+  }
   if (auto read = conn.ReadSocket(); !read) return Close(conn, read.ErrorText());
   while (connections_.contains(conn.Id()) && !conn.closing) {
     auto next = conn.NextPacket();
@@ -152,6 +157,7 @@ void Server::Drop(Connection& conn, wire::StatusCode status, const std::string& 
     conn.client = nullptr;
   }
   conn.heldCommands.clear();
+  log_.Info(conn.Peer(), "dropping: " + why);
   Bytes payload = wire::EncodeDisconnect(static_cast<std::uint8_t>(status), why);
   Send(conn, wire::PacketType::Disconnect, payload);
   CloseWhenWritten(conn, "disconnected: " + why);
@@ -162,7 +168,7 @@ void Server::CloseWhenWritten(Connection& conn, const std::string& why) {
   conn.closeWhy = why;
   conn.closeBy = Connection::Clock::now() + kCloseLinger;
   if (auto flushed = conn.Flush(); !flushed) return Close(conn, flushed.ErrorText());
-  if (conn.Queued() == 0) Close(conn, why);
+  if (conn.Queued() == 0) conn.ShutdownOutput();
 }
 
 void Server::Close(Connection& conn, const std::string& why) {
@@ -195,18 +201,16 @@ void Server::FlushAll() {
   for (auto& [id, conn] : connections_)
     if (!conn->failure.empty() && !conn->closing) overflowed.push_back(conn.get());
   for (Connection* conn : overflowed) Drop(*conn, wire::StatusCode::ResourceLimit, conn->failure);
-  std::vector<Connection*> written;
   for (auto& [id, conn] : connections_)
-    if (conn->closing && conn->Queued() == 0) written.push_back(conn.get());
-  for (Connection* conn : written) Close(*conn, conn->closeWhy);
+    if (conn->closing && conn->Queued() == 0) conn->ShutdownOutput();
 }
 
 void Server::UpdateReading() {
   auto now = Connection::Clock::now();
   std::set<ConnectionId> paused;
   for (auto& [id, conn] : connections_) {
-    if (conn->closing || conn->heldCommands.size() >= Connection::kMaxHeldCommands) paused.insert(id);
-    if (conn->Queued() <= kQueueLimit || now - conn->OutputMoved() > kTakingWindow) continue;
+    if (conn->heldCommands.size() >= Connection::kMaxHeldCommands) paused.insert(id);
+    if (conn->closing || conn->Queued() <= kQueueLimit || now - conn->OutputMoved() > kTakingWindow) continue;
     paused.insert(id);
     if (!conn->client) continue;
     for (const Channel* channel : conn->client->channels)
@@ -241,7 +245,8 @@ void Server::Housekeeping() {
       expired.emplace_back(conn.get(), wire::StatusCode::Timedout, "Client does not read what it is sent");
     }
   }
-  for (Connection* conn : lingered) Close(*conn, conn->closeWhy + " (output not all taken)");
+  for (Connection* conn : lingered)
+    Close(*conn, conn->closeWhy + (conn->Queued() > 0 ? " (output not all taken)" : ""));
   for (auto& [conn, status, why] : expired) Drop(*conn, status, why);
 }
 
