@@ -1,4 +1,5 @@
 // Reading the settings from the host's configuration node.
+#include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 
 namespace Kestrova {
@@ -23,6 +24,16 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (configuration == nullptr) return true;
   ReadSetting(configuration, "server", server);
   ReadSetting(configuration, "channel", channelName);
+  if (configuration->FirstChild("channel-secret") != nullptr) {
+    ForgetChannelSecret();
+    ReadSetting(configuration, "channel-secret", channelSecret);
+    // Refused or not, the instance keeps to a private channel: it rather sends nothing than in the open.
+    privateChannel = true;
+    if (channelSecret.empty()) {
+      WriteLine(stderr, {"MyBot: Bad channel-secret setting: the secret is empty; no chunk will be sent"});
+      return false;
+    }
+  }
   return true;
 }
 

@@ -4,7 +4,8 @@
 namespace Kestrova {
 
 float SilcDataTransfer::RunStep() {
-  if (!started && !stopped && !BringUp()) return -1.0f;
+  if (stopped) return StepDrain();
+  if (!started && !BringUp()) return -1.0f;
   RunSchedulerPass();
   return 1.0f;
 }

@@ -30,6 +30,7 @@ std::optional<std::size_t> ChannelMessageLimit(const silc::client::Connection& c
 
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
+  if (!ChannelIsPrivateEnough()) return;
   const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownClientId));
   if (client->SendChannelMessage(connection, joinedChannel, kDataFlag, message)) return;
   const auto limit = ChannelMessageLimit(*connection, *joinedChannel);

@@ -30,6 +30,11 @@ void SilcDataTransfer::OnConnected(silc::client::Connection* conn, silc::client:
 }
 
 void SilcDataTransfer::OnCommandReply(const silc::client::CommandReply& reply) {
+  // Whether or not the private-key mode could be set, the join is complete; Send tells what follows.
+  if (modeCommand != 0 && reply.ident == modeCommand) {
+    modeCommand = 0;
+    progress = 1.0f;
+  }
   if (reply.status != kStatusOk) {
     WriteLine(stderr, {"MyBot: COMMAND REPLY ", silc::wire::CommandName(reply.command), ": ",
                        silc::wire::StatusText(reply.status)});
@@ -37,7 +42,7 @@ void SilcDataTransfer::OnCommandReply(const silc::client::CommandReply& reply) {
   }
   if (reply.command == kJoinCommand) {
     joinedChannel = reply.channel;
-    progress = 1.0f;
+    if (UsePrivateKey()) progress = 1.0f;
   }
 }
 

@@ -2,7 +2,9 @@
 // to chunks, driven by the host's scheduler. It is also the application context of its SILC client.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 
 namespace silc::client {
 class Client;
+class OutputDrain;
 class Connection;
 struct ChannelEntry;
 struct CommandReply;
@@ -33,10 +36,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
 
   // The server starts as the installation's default server.
   SilcDataTransfer();
+  ~SilcDataTransfer();
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server" and "channel" from the node's children of those names.
+  // KIAcceptConfiguration1: takes "server", "channel" and "channel-secret" from the node's children of those
+  // names; false, with a line on standard error, for an empty channel secret.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -68,6 +73,14 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  bool privateChannel = false;  // a channel secret was configured: chunks travel only under its private key
+  std::string channelSecret;    // until the private key is made from it at the join, then wiped
+  std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
+  bool saidNotPrivate = false;    // the line that chunks are held back from a channel that is not private
+  // After Stop: what the session had queued still goes out, in the RunStep calls that follow.
+  std::unique_ptr<silc::client::OutputDrain> drain;
+  std::size_t chunksNotSent = 0;  // chunks the server never got because Stop's drain gave up
+  std::chrono::seconds stopDrainLimit{30};  // how long Stop's drain may take before it gives them up
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
@@ -86,6 +99,15 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void OnDisconnected(std::uint8_t status, std::string_view message);
   void OnFailure();
 
+  // With a channel secret, at the join: makes the private key and wipes the secret, keeps the channel to it, and
+  // sets the channel's private-key mode when it lacks it and this instance may set it. False while that
+  // command's reply is awaited.
+  bool UsePrivateKey();
+  // Whether chunks may go out on the joined channel: always without a channel secret; with one, only while the
+  // channel is in private-key mode (saying once when it is not).
+  bool ChannelIsPrivateEnough();
+  void ForgetChannelSecret();
+
  private:
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
@@ -96,6 +118,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, one step of the drain; what RunStep then reports.
+  float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);

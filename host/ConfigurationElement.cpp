@@ -13,11 +13,22 @@ void AddSetting(TiXmlElement& configuration, const char* name, const std::option
 }  // namespace
 
 XmlOwned<TiXmlElement> ConfigurationElement(const std::optional<std::string>& server,
-                                            const std::optional<std::string>& channel) {
+                                            const std::optional<std::string>& channel,
+                                            const std::optional<std::string>& channelSecret) {
   auto configuration = MakeXml<TiXmlElement>("configuration");
   AddSetting(*configuration, "server", server);
   AddSetting(*configuration, "channel", channel);
+  AddSetting(*configuration, "channel-secret", channelSecret);
   return configuration;
+}
+
+void WipeChannelSecret(TiXmlElement& configuration) {
+  TiXmlElement* setting = configuration.FirstChildElement("channel-secret");
+  TiXmlNode* text = setting != nullptr ? setting->FirstChild() : nullptr;
+  if (text == nullptr) return;
+  // The node owns its text buffer; its bytes are overwritten in place before the node frees it.
+  volatile char* bytes = const_cast<char*>(text->Value());
+  for (std::size_t i = 0; bytes[i] != 0; ++i) bytes[i] = 0;
 }
 
 }  // namespace Kestrova::host

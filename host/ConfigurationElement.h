@@ -8,8 +8,13 @@
 
 namespace Kestrova::host {
 
-// <configuration> with a <server> and a <channel> child holding their text, each only when given.
+// <configuration> with a <server>, a <channel> and a <channel-secret> child holding their text, each only when
+// given.
 XmlOwned<TiXmlElement> ConfigurationElement(const std::optional<std::string>& server,
-                                            const std::optional<std::string>& channel);
+                                            const std::optional<std::string>& channel,
+                                            const std::optional<std::string>& channelSecret = std::nullopt);
+
+// Overwrites the text of the configuration's <channel-secret> child, once the plug-in has taken it.
+void WipeChannelSecret(TiXmlElement& configuration);
 
 }  // namespace Kestrova::host

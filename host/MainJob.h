@@ -23,11 +23,12 @@ enum ExitCode : int {
   kExitUsage = 2,
   kExitModule = 3,
   kExitKeyDirectory = 4,
+  kExitNotSent = 5,  // joined, but chunks it sent never reached the server
 };
 
 // Runs the job on the objects `components` holds after the module's GetComponentInfo, sending `chunks` once
-// joined, writing to `out`.
+// joined, writing to `out`. channelSecret is the --channel-secret-file's content, wiped once configured.
 ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
-                    ComponentRegister& components, std::FILE* out);
+                    ComponentRegister& components, std::FILE* out, std::optional<std::string> channelSecret);
 
 }  // namespace Kestrova::host

@@ -18,7 +18,7 @@ std::optional<int> ParseCount(std::string_view text) {
 
 bool TakesValue(std::string_view name) {
   for (std::string_view known : {"--server", "--channel", "--key-dir", "--rounds", "--timeout", "--count",
-                                 "--subscribe", "--send"}) {
+                                 "--subscribe", "--send", "--channel-secret-file"}) {
     if (name == known) return true;
   }
   return false;
@@ -29,6 +29,7 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
   if (name == "--server") options.server = value;
   if (name == "--channel") options.channel = value;
   if (name == "--key-dir") options.keyDirectory = value;
+  if (name == "--channel-secret-file") options.channelSecretFile = value;
   if (name == "--send") options.sendFiles.emplace_back(value);
   if (name == "--subscribe") {
     KUID id{};
@@ -61,6 +62,9 @@ const char* UsageText() {
          "  --server HOST[:PORT]  SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given)\n"
          "  --channel NAME        channel to join (default: named after the working directory)\n"
          "  --key-dir DIR         directory of the key-pair files (default: ~/.kss-host, created owner-only)\n"
+         "  --channel-secret-file FILE\n"
+         "                        make the channel private: chunks travel only under the key made from the\n"
+         "                        secret in FILE (without its final line end), which the servers never learn\n"
          "  --rounds N            drive at most N scheduling rounds (default: until settled; 0: none)\n"
          "  --timeout SECONDS     drive at most SECONDS (default 10)\n"
          "  --subscribe KUID      print every received chunk of this kind, one line each (repeatable)\n"
@@ -70,9 +74,10 @@ const char* UsageText() {
          "  --count N             after joining, wait until N chunks were received\n"
          "  --help                show this text\n"
          "\n"
-         "Exit status: 0 joined and got the --count chunks (or not driven), 1 not joined or fewer chunks in time,\n"
+         "Exit status: 0 joined, got the --count chunks and every chunk sent reached the server (or not driven),\n"
+         "1 not joined or fewer chunks in time,\n"
          "2 bad command line or chunk file, 3 the module or its GetComponentInfo could not be loaded,\n"
-         "4 the key directory is unusable.\n";
+         "4 the key directory is unusable, 5 chunks it sent did not reach the server before it stopped.\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {

@@ -8,6 +8,7 @@
 #include "host/KeyDirectory.h"
 #include "host/MainJob.h"
 #include "host/PluginModule.h"
+#include "host/SecretFile.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ int Run(const Options& options) {
     std::fprintf(stderr, "kss-host: %s\n", error->c_str());
     return kExitKeyDirectory;
   }
+  std::optional<std::string> channelSecret;
+  if (options.channelSecretFile) {
+    auto read = ReadSecretFile(*options.channelSecretFile);
+    if (const auto* error = std::get_if<SecretFileError>(&read)) {
+      std::fprintf(stderr, "kss-host: %s\n", error->message.c_str());
+      return kExitUsage;
+    }
+    channelSecret = std::move(std::get<std::string>(read));
+  }
   KeyDirectory keys(*path);
   OfferKeyDirectory(&keys);
 
@@ -44,7 +54,7 @@ int Run(const Options& options) {
   }
   ComponentRegister components;
   std::get<PluginModule>(loaded).getComponentInfo()(&components);
-  const ExitCode code = RunMainJob(options, chunks, components, stdout);
+  const ExitCode code = RunMainJob(options, chunks, components, stdout, std::move(channelSecret));
   OfferKeyDirectory(nullptr);
   return code;
 }

@@ -60,8 +60,10 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
 
   auto [channel, created] = registry_.Join(client, name, *prepared);
   log_.Info(conn.Peer(), client.nickname + (created ? " created " : " joined ") + channel->name);
-  // The members already there get the new key first; the joiner gets it in the reply.
-  SendChannelKey(*channel, &client);
+  // The members already there get the new key first; the joiner gets it in the reply. A channel whose members
+  // use private keys gets neither.
+  const bool sendKey = !UsesPrivateKeys(*channel);
+  if (sendKey) SendChannelKey(*channel, &client);
 
   wire::Id channelId = ChannelIdOf(*channel);
   Bytes channelIdPayload = wire::EncodeIdPayload(channelId);
@@ -71,9 +73,11 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
   Bytes members = JoinReplyMembers(*channel, modes);
   Bytes mode = U32(channel->mode), createdFlag = U32(created ? 1 : 0);
   Bytes count = U32(static_cast<std::uint32_t>(channel->members.size()));
-  Reply(conn, cmd.command, cmd.ident, {},
-        {{2, AsBytes(channel->name)}, {3, channelIdPayload}, {4, clientIdPayload}, {5, mode}, {6, createdFlag},
-         {7, keyPayload}, {11, AsBytes(Registry::kChannelHmac)}, {12, count}, {13, members}, {14, modes}});
+  std::vector<wire::Argument> reply{{2, AsBytes(channel->name)}, {3, channelIdPayload}, {4, clientIdPayload},
+                                    {5, mode},  {6, createdFlag}, {7, keyPayload}, {11, AsBytes(Registry::kChannelHmac)},
+                                    {12, count}, {13, members},   {14, modes}};
+  if (!sendKey) std::erase_if(reply, [](const wire::Argument& a) { return a.type == 7; });
+  Reply(conn, cmd.command, cmd.ident, {}, reply);
   SendChannelNotify(*channel, wire::NotifyType::Join, {{1, clientIdPayload}, {2, channelIdPayload}});
 }
 
@@ -98,7 +102,7 @@ void Server::LeaveChannel(Client& client, Channel& channel, wire::NotifyType why
     SendChannelNotify(channel, why, {{1, clientId}, {2, AsBytes(message)}}, &client);
   else
     SendChannelNotify(channel, why, {{1, clientId}}, &client);
-  if (registry_.Leave(client, channel)) SendChannelKey(channel, nullptr);
+  if (registry_.Leave(client, channel) && !UsesPrivateKeys(channel)) SendChannelKey(channel, nullptr);
 }
 
 void Server::SignOff(Client& client, std::string_view message) {

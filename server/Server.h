@@ -105,6 +105,9 @@ class Server {
   void CommandUsers(Connection& conn, const wire::CommandPayload& cmd);
   void CommandJoin(Connection& conn, const wire::CommandPayload& cmd);
   void CommandLeave(Connection& conn, const wire::CommandPayload& cmd);
+  void CommandCmode(Connection& conn, const wire::CommandPayload& cmd);
+  // While a channel is in private-key mode the server sends no channel key (ChannelModes.cpp).
+  static bool UsesPrivateKeys(const Channel& channel);
 
   // Channels (Channels.cpp).
   void RelayChannelMessage(Connection& conn, wire::Packet& packet);

@@ -1,6 +1,7 @@
 // Two transfer objects in this process on one channel of the local SILC server, started by the test on a free
 // loopback port and stopped by its PID.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "server/tests/ServerProcess.h"
+#include "silc/client/Client.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -119,6 +121,149 @@ TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
   EXPECT_TRUE(texts.received.empty());
   EXPECT_EQ(b.GetProgress(), 1.0f);
   EXPECT_TRUE(b.IsRunning(0));
+}
+
+// A burst far larger than the socket takes at once, then Stop at once, as a host that ends after sending does:
+// RunStep reports 0.0 while the chunks still go out and 1.0 once the server has them; each arrives once, in order.
+TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentOut) {
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // b may have joined after a: let a learn of it before sending
+  constexpr int kChunks = 20000;
+  for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+  a.Stop();
+  std::vector<float> results;
+  ASSERT_TRUE(DriveUntil([&] {
+    if (results.empty() || results.back() == 0.0f) results.push_back(a.RunStep());
+    return results.back() != 0.0f && texts.received.size() >= kChunks;
+  })) << texts.received.size() << " arrived";
+  EXPECT_EQ(results.front(), 0.0f) << "still sending right after Stop";
+  EXPECT_EQ(results.back(), 1.0f);
+  ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
+  for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+  EXPECT_EQ(a.RunStep(), 1.0f);
+  EXPECT_TRUE(a.IsRunning(0));
+  EXPECT_EQ(a.GetProgress(), 1.0f);
+}
+
+// A member that does not run for 3 s while a new member joins and floods the channel gets every chunk once it
+// runs again: nothing that waits for the newcomer's nickname is dropped.
+TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+  BringUp(b, "b");
+  const auto joinLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (b.GetProgress() != 1.0f && std::chrono::steady_clock::now() < joinLimit) {
+    b.RunStep();
+    usleep(1000);
+  }
+  ASSERT_EQ(b.GetProgress(), 1.0f);
+  BringUp(a, "a");
+  const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  constexpr int kChunks = 5000;
+  bool sent = false;
+  while (std::chrono::steady_clock::now() < busyUntil) {
+    a.RunStep();
+    if (!sent && a.GetProgress() == 1.0f) {
+      for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+      sent = true;
+    }
+    usleep(1000);
+  }
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= kChunks; })) << texts.received.size() << " arrived";
+  ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
+  for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+}
+
+// A server that stops taking data while the chunks of a Stop still go out: the drain gives up at its limit,
+// RunStep reports -1.0 from then on, and the error stream says how many chunks never reached the server.
+TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+  for (int i = 0; i < 20000; ++i) SendChunk(a, std::to_string(i));
+  a.stopDrainLimit = std::chrono::seconds(1);
+  ::testing::internal::CaptureStderr();
+  a.Stop();
+  float result = 0.0f;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (result == 0.0f && std::chrono::steady_clock::now() < limit) {
+    result = a.RunStep();
+    usleep(1000);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  kill(server.Pid(), SIGCONT);
+  EXPECT_EQ(result, -1.0f);
+  EXPECT_EQ(a.RunStep(), -1.0f);
+  EXPECT_GT(a.chunksNotSent, 0u);
+  EXPECT_NE(said.find("MyBot: " + std::to_string(a.chunksNotSent) + " chunks accepted before Stop did not reach"),
+            std::string::npos)
+      << said;
+}
+
+// Configures a channel secret as a host does: a <channel-secret> child holding the text.
+bool ConfigureSecret(SilcDataTransfer& transfer, const char* secret) {
+  auto configuration = MakeXml<TiXmlElement>("configuration");
+  auto* setting = new TiXmlElement("channel-secret");
+  if (*secret != 0) setting->LinkEndChild(new TiXmlText(secret));
+  configuration->LinkEndChild(setting);
+  return transfer.Configure(NodeFace(configuration.get()));
+}
+
+// The founder makes its channel private; a member with the same secret reads its chunks, one without reads
+// nothing, and the secret is gone from both once the key is made.
+TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
+  SilcDataTransfer outsider;
+  outsider.server = a.server;
+  outsider.channelName = a.channelName;
+  Texts overheard;
+  outsider.Subscribe(&overheard, kKind);
+  ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
+  ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
+  BringUp(b, "b");
+  BringUp(outsider, "outsider");
+  ASSERT_TRUE(DriveUntil([&] {
+    outsider.RunStep();
+    return b.GetProgress() == 1.0f && outsider.GetProgress() == 1.0f;
+  }));
+  for (int i = 0; i < 100; ++i) {
+    DriveRounds(1);
+    outsider.RunStep();
+  }
+  EXPECT_TRUE(a.channelSecret.empty());
+  EXPECT_TRUE(b.channelSecret.empty());
+
+  SendChunk(a, "private");
+  ASSERT_TRUE(DriveUntil([&] {
+    outsider.RunStep();
+    return !texts.received.empty();
+  }));
+  for (int i = 0; i < 100; ++i) {
+    DriveRounds(1);
+    outsider.RunStep();
+  }
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("private")});
+  EXPECT_TRUE(overheard.received.empty());
+  outsider.Stop();
+}
+
+// A member with a secret on a channel that is not private, and that it cannot make private, sends nothing; an
+// empty secret is refused and sends nothing either.
+TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
+  ASSERT_FALSE(ConfigureSecret(a, ""));
+  BringUp(b, "b");  // b founds the channel without a secret
+  ASSERT_TRUE(DriveUntil([&] { return b.GetProgress() == 1.0f; }));
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  EXPECT_EQ(a.joinedChannel->mode & 0x4, 0u);
+  SendChunk(a, "must stay home");
+  SendChunk(a, "this too");
+  DriveRounds(200);
+  EXPECT_TRUE(texts.received.empty());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // long run, and the largest chunk that gets through one channel message.
 // Usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]
 #include <malloc.h>
-#include <sys/resource.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +16,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "bench/silc/measure.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "server/tests/ServerProcess.h"
 #include "xml/XmlNode.h"
@@ -32,18 +37,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kKindText = "{6B535300-0000-4000-8000-0000000000BE}";
 
-// User and system time of the calling thread, the one that drives both objects.
-double ThreadCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+// CPU time of the calling thread, the one that drives both objects, to the nanosecond (getrusage's split into
+// user and system time is sampled at clock ticks and charges whole ticks to whichever call runs at one).
+double ThreadCpuSeconds() { return static_cast<double>(silc::bench::ThreadCpuNs()) * 1e-9; }
 
 // Heap bytes in use: what must stay flat however many chunks pass.
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
-double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+std::int64_t Nanoseconds(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+constexpr const char* kUsage =
+    "usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]\n"
+    "  --server HOST:PORT  a SILC server to meet on (default: the local server, started on a free loopback port)\n"
+    "  --chunks N          chunks per run of 200 B and 4 KB (a tenth of them of 60 KB; default 2000)\n"
+    "  --long N            chunks of the memory run (default 100000)\n";
 
 // Checks arrivals: each chunk carries its sequence number and its send time.
 class Tally final : public KIChunkReceiver {
@@ -53,11 +62,12 @@ class Tally final : public KIChunkReceiver {
   const char* GetName() override { return "tally"; }
   bool ReceiveChunk(KIXMLNode1* chunk) override {
     const TiXmlElement* element = EngineNode(chunk)->ToElement();
+    const std::int64_t now = Nanoseconds(Clock::now());
     int sequence = -1;
-    double sent = 0;
+    std::int64_t sent = now;
     element->QueryIntAttribute("n", &sequence);
-    element->QueryDoubleAttribute("t", &sent);
-    latencies.push_back((Seconds(Clock::now()) - sent) * 1e6);
+    if (const char* text = element->Attribute("t")) std::from_chars(text, text + std::strlen(text), sent);
+    latencies.push_back(static_cast<double>(now - sent) * 1e-3);
     if (sequence != expected) disorder = true;
     expected = sequence + 1;
     ++received;
@@ -112,7 +122,7 @@ XmlOwned<TiXmlElement> MakeChunk(std::size_t bytes) {
 
 void Stamp(TiXmlElement& chunk, int sequence) {
   chunk.SetAttribute("n", sequence);
-  chunk.SetDoubleAttribute("t", Seconds(Clock::now()));
+  chunk.SetAttribute("t", std::to_string(Nanoseconds(Clock::now())).c_str());
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -158,12 +168,35 @@ void Drain(Instance& a, Instance& b, int wantAtA, int wantAtB) {
 }
 
 struct Result {
-  double perSecond, p50, p99, sendCpuUs, receiveCpuUs;
+  double perSecond, p50, p99, p999, sendCpuUs, receiveCpuUs;
   bool intact;
 };
 
-// `count` chunks from a to b (and from b to a when `both`), sent as fast as the loop goes or every `pace`.
-Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std::chrono::microseconds pace) {
+// The process's open sockets: once both objects have joined, their two server connections.
+std::vector<pollfd> OpenSockets() {
+  std::vector<pollfd> sockets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) sockets.push_back({fd, POLLIN, 0});
+  }
+  return sockets;
+}
+
+// Steps both objects whenever one of `sockets` has input, until b received `want` chunks or 5 s passed.
+void AwaitDelivery(Instance& a, Instance& b, std::vector<pollfd>& sockets, int want) {
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (b.tally.received < want && Clock::now() < deadline) {
+    poll(sockets.data(), sockets.size(), 5);
+    a.Step();
+    b.Step();
+  }
+}
+
+// `count` chunks from a to b (and from b to a when `both`), sent as fast as the loop goes or one every `pace`.
+// Paced, the loop sleeps until the next chunk is due and steps only when a socket has input.
+Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std::chrono::microseconds pace,
+           std::vector<pollfd>& sockets) {
   a.tally.Reset();
   b.tally.Reset();
   a.cpu = b.cpu = 0;
@@ -172,10 +205,7 @@ Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std
   auto next = start;
   for (int n = 0; n < count; ++n) {
     if (pace.count() > 0) {
-      while (Clock::now() < next) {
-        a.Step();
-        b.Step();
-      }
+      std::this_thread::sleep_until(next);
       next += pace;
     }
     Stamp(*chunkA, n);
@@ -186,6 +216,7 @@ Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std
     }
     a.Step();
     b.Step();
+    if (pace.count() > 0) AwaitDelivery(a, b, sockets, n + 1);
   }
   Drain(a, b, both ? count : 0, count);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -197,7 +228,8 @@ Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std
   // Both ways, each object sends and receives one chunk per round: its CPU per chunk counts both sides.
   const double sendCpu = (both ? (a.cpu + b.cpu) / 2 : a.cpu) * 1e6 / count;
   const double receiveCpu = both ? sendCpu : b.cpu * 1e6 / count;
-  return {delivered / seconds, Percentile(latencies, 0.5), Percentile(latencies, 0.99), sendCpu, receiveCpu, intact};
+  return {delivered / seconds,    Percentile(latencies, 0.5), Percentile(latencies, 0.99),
+          Percentile(latencies, 0.999), sendCpu, receiveCpu, intact};
 }
 
 // The largest chunk text that arrives, by bisection between sizes that do and do not.
@@ -224,8 +256,16 @@ std::size_t LargestChunk(Instance& a, Instance& b) {
 int main(int argc, char** argv) {
   std::optional<std::string> server;
   int chunks = 2000, longRun = 100000;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc || (name != "--server" && name != "--chunks" && name != "--long")) {
+      std::fprintf(stderr, "bench_transfer: bad argument '%s'\n%s", name.c_str(), kUsage);
+      return 2;
+    }
     if (name == "--server") server = argv[i + 1];
     if (name == "--chunks") chunks = std::atoi(argv[i + 1]);
     if (name == "--long") longRun = std::atoi(argv[i + 1]);
@@ -251,24 +291,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the two objects did not join\n");
     return 1;
   }
+  std::vector<pollfd> sockets = OpenSockets();
   std::printf("server %s, %d chunks per run\n", server->c_str(), chunks);
-  std::printf("%-7s %-10s %12s %10s %10s %12s %12s %7s\n", "size", "run", "chunks/s", "p50 us", "p99 us",
-              "send cpu us", "recv cpu us", "intact");
+  std::printf("%-7s %-11s %10s %10s %10s %10s %12s %12s %7s\n", "size", "run", "chunks/s", "p50 us", "p99 us",
+              "p99.9 us", "send cpu us", "recv cpu us", "intact");
   for (std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{60000}}) {
     const int count = size > 10000 ? chunks / 10 : chunks;
     const struct {
       const char* name;
       bool both;
       std::chrono::microseconds pace;
-    } runs[] = {{"one way", false, {}}, {"both ways", true, {}}, {"paced", false, std::chrono::microseconds(2000)}};
+    } runs[] = {{"one way", false, {}},
+                {"both ways", true, {}},
+                {"paced 500/s", false, std::chrono::microseconds(2000)},
+                {"paced 5k/s", false, std::chrono::microseconds(200)}};
     for (const auto& run : runs) {
-      const Result r = Run(*a, *b, size, count, run.both, run.pace);
-      std::printf("%-7zu %-10s %12.0f %10.0f %10.0f %12.1f %12.1f %7s\n", size, run.name, r.perSecond, r.p50, r.p99,
-                  r.sendCpuUs, r.receiveCpuUs, r.intact ? "yes" : "NO");
+      const Result r = Run(*a, *b, size, count, run.both, run.pace, sockets);
+      std::printf("%-7zu %-11s %10.0f %10.1f %10.1f %10.1f %12.1f %12.1f %7s\n", size, run.name, r.perSecond, r.p50,
+                  r.p99, r.p999, r.sendCpuUs, r.receiveCpuUs, r.intact ? "yes" : "NO");
     }
   }
   const std::size_t before = HeapInUse();
-  const Result longResult = Run(*a, *b, 200, longRun, false, {});
+  const Result longResult = Run(*a, *b, 200, longRun, false, {}, sockets);
   std::printf("heap in use: %zu kB before and %zu kB after %d more chunks of 200 B (%s)\n", before / 1024,
               HeapInUse() / 1024, longRun, longResult.intact ? "all intact" : "NOT intact");
   std::printf("largest chunk that gets through: %zu bytes of text\n", LargestChunk(*a, *b));

@@ -14,7 +14,7 @@ std::variant<Options, UsageError> Parse(std::vector<const char*> args) {
 
 TEST(Options, ReadsEveryOptionAroundTheModule) {
   const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel", "room", "--key-dir", "/k", "--rounds", "0",
-                             "--timeout", "3"});
+                             "--timeout", "3", "--channel-secret-file", "/s"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const Options& o = std::get<Options>(parsed);
   EXPECT_EQ(o.module, "m.so");
@@ -23,6 +23,7 @@ TEST(Options, ReadsEveryOptionAroundTheModule) {
   EXPECT_EQ(o.keyDirectory, "/k");
   EXPECT_EQ(o.rounds, 0);
   EXPECT_EQ(o.timeoutSeconds, 3);
+  EXPECT_EQ(o.channelSecretFile, "/s");
   EXPECT_FALSE(o.help);
 }
 

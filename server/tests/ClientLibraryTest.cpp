@@ -1,6 +1,7 @@
 // Our client library against the server process: connect, join, and messages with nicknames resolved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,8 @@ struct Member {
   bool failed = false;
   std::vector<std::pair<std::string, std::string>> messages;  // sender nickname, text
   std::vector<std::string> joinedNicks;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> replies;  // command, status
+  int modeChanges = 0;
 };
 
 Member& Of(client::Client* c) { return *static_cast<Member*>(c->Application()); }
@@ -43,6 +46,7 @@ client::ClientOperations Operations() {
   };
   ops.commandReply = [](client::Client* c, client::Connection*, bool success, const client::CommandReply& reply) {
     if (reply.command == 14 && success && reply.status == 0) Of(c).channel = reply.channel;
+    Of(c).replies.emplace_back(reply.command, reply.status);
   };
   ops.channelMessage = [](client::Client* c, client::Connection*, client::ClientEntry* sender, client::ChannelEntry*,
                           std::uint16_t, ByteView message) {
@@ -50,6 +54,7 @@ client::ClientOperations Operations() {
   };
   ops.notify = [](client::Client* c, client::Connection*, const client::Notification& n) {
     if (n.type == 2 && n.client) Of(c).joinedNicks.push_back(n.client->nickname);
+    if (n.type == 7) ++Of(c).modeChanges;
   };
   return ops;
 }
@@ -64,6 +69,13 @@ class ClientLibrary : public ::testing::Test {
     keyDir = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(keyDir); }
+
+  Member& Joined(const std::string& nickname) {
+    Member& m = Add(nickname);
+    EXPECT_TRUE(RunUntil([&] { return m.channel || m.failed; })) << server.Log();
+    EXPECT_FALSE(m.failed);
+    return m;
+  }
 
   Member& Add(const std::string& nickname) {
     auto member = std::make_unique<Member>();
@@ -95,6 +107,11 @@ class ClientLibrary : public ::testing::Test {
     return true;
   }
 
+  void RunFor(std::chrono::milliseconds span) {
+    auto until = std::chrono::steady_clock::now() + span;
+    RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  }
+
   ServerProcess server;
   std::string keyDir;
   std::vector<std::unique_ptr<Member>> members;
@@ -117,6 +134,77 @@ TEST_F(ClientLibrary, ConnectsJoinsAndReadsMessagesWithResolvedNicknames) {
   EXPECT_EQ(alice.messages, (std::vector<std::pair<std::string, std::string>>{{"bob", "hello alice"}}));
   EXPECT_EQ(alice.channel->name, "Library-Room");
   EXPECT_EQ(alice.channel->members.size(), 2u);
+}
+
+using Messages = std::vector<std::pair<std::string, std::string>>;
+constexpr std::uint32_t kPrivateKeyMode = 0x4;
+constexpr std::uint8_t kCmode = 17, kNoChannelPriv = 39;
+
+bool Replied(const Member& m, std::uint8_t command, std::uint8_t status) {
+  return std::find(m.replies.begin(), m.replies.end(), std::pair{command, status}) != m.replies.end();
+}
+
+// The founder sets the private-key mode; members holding the secret read each other, a member without it and
+// one with another secret read nothing, and nobody without operator rights can change the mode.
+TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
+  Member& alice = Joined("alice");
+  ASSERT_NE(alice.client->AddChannelPrivateKey(alice.conn, alice.channel, AsBytes("s3cret")), 0u);
+  ASSERT_NE(alice.client->SetChannelMode(alice.conn, alice.channel, alice.channel->mode | kPrivateKeyMode), 0);
+  ASSERT_TRUE(RunUntil([&] { return Replied(alice, kCmode, 0); })) << server.Log();
+  EXPECT_EQ(alice.channel->mode, kPrivateKeyMode);
+
+  // Joining a channel in private-key mode gets no channel key and is a normal join.
+  Member& bob = Joined("bob");
+  Member& carol = Joined("carol");
+  Member& dave = Joined("dave");
+  EXPECT_EQ(bob.channel->mode, kPrivateKeyMode);
+  ASSERT_NE(bob.client->AddChannelPrivateKey(bob.conn, bob.channel, AsBytes("s3cret")), 0u);
+  ASSERT_NE(dave.client->AddChannelPrivateKey(dave.conn, dave.channel, AsBytes("another")), 0u);
+  EXPECT_FALSE(carol.client->SendChannelMessage(carol.conn, carol.channel, 0, AsBytes("no key to send with")));
+  ASSERT_TRUE(RunUntil([&] { return alice.joinedNicks.size() == 4 && bob.joinedNicks.size() == 3; }));  // each sees its own join too
+
+  ASSERT_TRUE(alice.client->SendChannelMessage(alice.conn, alice.channel, 0, AsBytes("for bob only")));
+  ASSERT_TRUE(bob.client->SendChannelMessage(bob.conn, bob.channel, 0, AsBytes("for alice only")));
+  ASSERT_TRUE(RunUntil([&] { return !alice.messages.empty() && !bob.messages.empty(); })) << server.Log();
+  // Not a member with the key may change the mode back.
+  carol.client->SetChannelMode(carol.conn, carol.channel, 0);
+  ASSERT_TRUE(RunUntil([&] { return Replied(carol, kCmode, kNoChannelPriv); }));
+  RunFor(200ms);
+  EXPECT_EQ(bob.messages, (Messages{{"alice", "for bob only"}}));
+  EXPECT_EQ(alice.messages, (Messages{{"bob", "for alice only"}}));
+  EXPECT_TRUE(carol.messages.empty());
+  EXPECT_TRUE(dave.messages.empty());
+  EXPECT_EQ(carol.channel->mode, kPrivateKeyMode);
+  EXPECT_EQ(bob.modeChanges, 0);  // set before bob came
+}
+
+// Clearing the mode tells every member and brings a fresh channel key; a private-only member keeps to its
+// private key all the same.
+TEST_F(ClientLibrary, ClearingPrivateKeyModeBringsBackTheChannelKeyExceptForPrivateOnlyMembers) {
+  Member& alice = Joined("alice");
+  alice.client->AddChannelPrivateKey(alice.conn, alice.channel, AsBytes("s3cret"));
+  alice.client->SetChannelMode(alice.conn, alice.channel, kPrivateKeyMode);
+  ASSERT_TRUE(RunUntil([&] { return Replied(alice, kCmode, 0); }));
+  Member& bob = Joined("bob");
+  Member& carol = Joined("carol");
+  bob.client->AddChannelPrivateKey(bob.conn, bob.channel, AsBytes("s3cret"));
+  ASSERT_TRUE(bob.client->SetChannelPrivateOnly(bob.conn, bob.channel, true));
+  ASSERT_TRUE(RunUntil([&] { return alice.joinedNicks.size() == 3; }));
+
+  alice.client->SetChannelMode(alice.conn, alice.channel, 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return alice.modeChanges == 2 && carol.modeChanges == 1 && bob.modeChanges == 1 &&
+           carol.client->MaxChannelMessage(carol.conn, carol.channel) > 0;
+  })) << server.Log();
+  EXPECT_EQ(bob.channel->mode, 0u);
+  EXPECT_EQ(alice.modeChanges, 2);  // she set it and cleared it
+
+  ASSERT_TRUE(carol.client->SendChannelMessage(carol.conn, carol.channel, 0, AsBytes("in the open")));
+  EXPECT_FALSE(bob.client->SendChannelMessage(bob.conn, bob.channel, 0, AsBytes("never in the open")));
+  ASSERT_TRUE(RunUntil([&] { return !alice.messages.empty(); })) << server.Log();
+  RunFor(200ms);
+  EXPECT_EQ(alice.messages, (Messages{{"carol", "in the open"}}));
+  EXPECT_TRUE(bob.messages.empty());
 }
 
 }  // namespace

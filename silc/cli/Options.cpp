@@ -13,6 +13,10 @@ const char* const kUsage =
     "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
     "  --data TEXT           send TEXT with the data flag (repeatable)\n"
     "  --sign                sign the --send lines with the key pair\n"
+    "  --channel-secret-file FILE\n"
+    "                        keep the channel private: send and read only under the channel private key made\n"
+    "                        from the secret in FILE (without its final line end), setting the channel's\n"
+    "                        private-key mode when we may; nothing is sent while the channel lacks it\n"
     "  --count N             wait for N channel messages before leaving\n"
     "  --timeout SECONDS     give up after SECONDS (default 30)\n"
     "  --help                this text\n"
@@ -73,6 +77,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.channel = value;
     } else if (name == "--key-dir") {
       options.keyDir = value;
+    } else if (name == "--channel-secret-file") {
+      options.channelSecretFile = value;
     } else if (name == "--nick") {
       options.nick = value;
     } else if (name == "--send" || name == "--data") {
@@ -89,6 +95,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   if (!options.help && options.host.empty()) return Error{"--server is required"};
   if (!options.lines.empty() && options.channel.empty()) return Error{"--send and --data need --channel"};
   if (options.count > 0 && options.channel.empty()) return Error{"--count needs --channel"};
+  if (!options.channelSecretFile.empty() && options.channel.empty())
+    return Error{"--channel-secret-file needs --channel"};
   return options;
 }
 

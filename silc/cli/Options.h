@@ -24,6 +24,7 @@ struct Options {
   unsigned count = 0;
   unsigned timeoutSeconds = 30;
   bool sign = false;  // the --send lines go out signed with the key pair
+  std::string channelSecretFile;  // the channel is private, under the key made from this file's secret
   bool help = false;
 };
 

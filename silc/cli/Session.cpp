@@ -8,7 +8,12 @@
 #include <string>
 #include <thread>
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
+
 #include "silc/client/Client.h"
+#include "silc/keys/FileIo.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Names.h"
@@ -31,6 +36,8 @@ struct State {
   bool joined = false;
   bool over = false;
   unsigned received = 0;
+  Bytes channelSecret;    // until the private key is made from it at the join, then wiped
+  std::uint16_t modeCommand = 0;  // the CMODE setting the private-key mode, while its reply is awaited
 };
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
@@ -71,12 +78,21 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
     case wire::NotifyType::Leave: std::fprintf(s.out, "Leave: %s\n", nick.c_str()); break;
     case wire::NotifyType::Signoff: std::fprintf(s.out, "Signoff: %s %s\n", nick.c_str(), text.c_str()); break;
     case wire::NotifyType::Kicked: std::fprintf(s.out, "Kicked: %s %s\n", nick.c_str(), text.c_str()); break;
+    case wire::NotifyType::CmodeChange:
+      std::fprintf(s.out, "Mode: %s set the channel mode to 0x%x\n", nick.empty() ? "the server" : nick.c_str(),
+                   n.channel != nullptr ? n.channel->mode : 0u);
+      break;
     default: return;
   }
   std::fflush(s.out);
 }
 
 void SendLines(State& s) {
+  if (!s.options.channelSecretFile.empty() && (s.channel->mode & kChannelModePrivateKey) == 0) {
+    std::fprintf(s.err, "silc-client: %s is not private (its private-key mode is not set and we may not set it); "
+                        "nothing is sent\n", s.channel->name.c_str());
+    return;
+  }
   for (const OutgoingLine& line : s.options.lines) {
     std::uint16_t flags = line.data         ? wire::MessageFlag::Data
                           : s.options.sign ? wire::MessageFlag::Signed
@@ -86,8 +102,29 @@ void SendLines(State& s) {
   }
 }
 
+// With a channel secret: the private key, kept to alone, and the private-key mode set when the channel lacks it
+// and we are its founder or an operator. True when the lines can go out now, false while CMODE is answered.
+bool MakePrivate(State& s) {
+  if (s.options.channelSecretFile.empty()) return true;
+  const std::uint32_t made = s.client->AddChannelPrivateKey(s.connection, s.channel, s.channelSecret);
+  OPENSSL_cleanse(s.channelSecret.data(), s.channelSecret.size());
+  s.client->SetChannelPrivateOnly(s.connection, s.channel, true);
+  if (made == 0 || (s.channel->mode & kChannelModePrivateKey) != 0) return true;
+  if ((MemberModeOf(*s.channel, s.connection->LocalId()) & (kMemberModeFounder | kMemberModeOperator)) == 0)
+    return true;
+  s.modeCommand = s.client->SetChannelMode(s.connection, s.channel, s.channel->mode | kChannelModePrivateKey);
+  return s.modeCommand == 0;
+}
+
 void OnCommandReply(Client* client, Connection*, bool success, const CommandReply& reply) {
   State& s = Of(client);
+  if (s.modeCommand != 0 && reply.ident == s.modeCommand) {
+    s.modeCommand = 0;
+    if (!success)
+      std::fprintf(s.err, "silc-client: cannot set the channel's private-key mode: %s\n",
+                   std::string(wire::StatusText(reply.status)).c_str());
+    return SendLines(s);
+  }
   if (reply.command != static_cast<std::uint8_t>(wire::CommandId::Join)) return;
   if (!success || reply.channel == nullptr) {
     std::fprintf(s.err, "silc-client: cannot join %s: %s\n", s.options.channel.c_str(),
@@ -99,7 +136,7 @@ void OnCommandReply(Client* client, Connection*, bool success, const CommandRepl
   s.channel = reply.channel;
   std::fprintf(s.out, "Joined %s\n", reply.channel->name.c_str());
   std::fflush(s.out);
-  SendLines(s);
+  if (MakePrivate(s)) SendLines(s);
 }
 
 void OnConnected(Client* client, Connection* conn, ConnectionStatus status) {
@@ -158,6 +195,21 @@ bool HaveKeys(Client& client, const Options& options) {
   return client.CreateKeyPair("", 0, pub, prv, "", "");
 }
 
+// The secret in path, without one final line end; an empty one, or one with a NUL byte, is refused.
+Result<Bytes> ReadChannelSecret(const std::string& path) {
+  constexpr std::size_t kMaxSecret = 64 * 1024;
+  auto read = keys::ReadWholeFile(path, kMaxSecret);
+  if (!read) return Error{"cannot read the channel secret: " + read.ErrorText()};
+  Bytes secret = std::move(*read);
+  if (!secret.empty() && secret.back() == '\n') secret.pop_back();
+  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+  if (secret.empty() || std::find(secret.begin(), secret.end(), 0) != secret.end()) {
+    OPENSSL_cleanse(secret.data(), secret.size());
+    return Error{"the channel secret in " + path + " is empty or holds a NUL byte"};
+  }
+  return secret;
+}
+
 // Done when the run has nothing more to wait for.
 bool Finished(const State& s) {
   if (s.over) return true;
@@ -177,6 +229,14 @@ int Outcome(const State& s) {
 int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   State state{options, out, err};
   if (!LibraryInit()) return kNotConnected;
+  if (!options.channelSecretFile.empty()) {
+    auto secret = ReadChannelSecret(options.channelSecretFile);
+    if (!secret) {
+      std::fprintf(err, "silc-client: %s\n", secret.ErrorText().c_str());
+      return kUsageError;
+    }
+    state.channelSecret = std::move(*secret);
+  }
   auto client = Client::Create(kOperations, nullptr, &state);
   state.client = client.get();
   if (!options.nick.empty()) client->SetNickname(options.nick);
@@ -197,6 +257,7 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   }
   if (!Finished(state)) std::fprintf(err, "silc-client: timed out\n");
   client->Stop();
+  OPENSSL_cleanse(state.channelSecret.data(), state.channelSecret.size());
   return Outcome(state);
 }
 

@@ -95,6 +95,31 @@ std::size_t Client::MaxChannelMessage(Connection* conn, const ChannelEntry* chan
   return c ? c->GetEngine().MaxChannelMessage(channel) : 0;
 }
 
+std::uint32_t Client::AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, ByteView secret) {
+  NetConnection* c = Find(*impl_, conn);
+  return c ? c->GetEngine().AddChannelPrivateKey(channel, secret) : 0;
+}
+
+bool Client::RemoveChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key) {
+  NetConnection* c = Find(*impl_, conn);
+  return c && c->GetEngine().RemoveChannelPrivateKey(channel, key);
+}
+
+bool Client::SetCurrentChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key) {
+  NetConnection* c = Find(*impl_, conn);
+  return c && c->GetEngine().SetCurrentChannelPrivateKey(channel, key);
+}
+
+bool Client::SetChannelPrivateOnly(Connection* conn, ChannelEntry* channel, bool on) {
+  NetConnection* c = Find(*impl_, conn);
+  return c && c->GetEngine().SetChannelPrivateOnly(channel, on);
+}
+
+std::uint16_t Client::SetChannelMode(Connection* conn, ChannelEntry* channel, std::uint32_t mode) {
+  NetConnection* c = Find(*impl_, conn);
+  return c ? c->GetEngine().SetChannelMode(channel, mode) : 0;
+}
+
 void Client::CloseConnection(Connection* conn) {
   NetConnection* c = Find(*impl_, conn);
   if (c == nullptr) return;
@@ -102,9 +127,23 @@ void Client::CloseConnection(Connection* conn) {
   if (!impl_->inPass_) std::erase_if(impl_->connections_, [](const auto& x) { return x->Gone(); });
 }
 
+std::unique_ptr<OutputDrain> Client::StopAndDrain(std::chrono::milliseconds limit) {
+  auto drain = std::make_unique<OutputDrain>(Clock::now() + limit);
+  for (auto& c : impl_->connections_) c->HandOver(*drain);
+  Stop();
+  drain->Step();
+  return drain;
+}
+
 void Client::Stop() {
   for (auto& c : impl_->connections_) c->Abandon();
   if (!impl_->inPass_) impl_->connections_.clear();
+}
+
+std::uint32_t MemberModeOf(const ChannelEntry& channel, ByteView clientId) {
+  for (const ChannelMember& member : channel.members)
+    if (member.client != nullptr && std::ranges::equal(member.client->id, clientId)) return member.mode;
+  return 0;
 }
 
 Bytes EncodeClientIdPayload(const Connection& conn) {

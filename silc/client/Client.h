@@ -6,6 +6,7 @@
 // messages reach the application through the say callback.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +21,7 @@ namespace silc::client {
 class Client;
 class Connection;
 class ClientImpl;
+class OutputDrain;
 
 // Who another member of the network is, as far as this client knows. Owned by the connection; the pointer stays
 // valid until the connection is closed.
@@ -34,6 +36,11 @@ struct ChannelMember {
   ClientEntry* client = nullptr;
   std::uint32_t mode = 0;
 };
+
+// The channel mode bit that says the members use channel private keys: the servers then hand out no channel key.
+constexpr std::uint32_t kChannelModePrivateKey = 0x0004;
+// Member modes that may change a channel's mode.
+constexpr std::uint32_t kMemberModeFounder = 0x0001, kMemberModeOperator = 0x0002;
 
 // A joined channel. Owned by the connection; the pointer stays valid until the connection is closed, also after
 // the channel is left, so a handle kept by the application never dangles.
@@ -78,9 +85,9 @@ struct CommandArgument {
 
 // A notification from the server, decoded. Pointers are null when the notification does not carry them.
 struct Notification {
-  std::uint16_t type = 0;       // 0 none, 2 join, 3 leave, 4 signoff, 9 MOTD, 12 kicked, ...
+  std::uint16_t type = 0;       // 0 none, 2 join, 3 leave, 4 signoff, 7 channel mode, 9 MOTD, 12 kicked, ...
   std::string_view text;        // none, MOTD: the text; signoff, kicked: the message
-  ClientEntry* client = nullptr;  // join, leave, signoff, kicked: the client concerned
+  ClientEntry* client = nullptr;  // join, leave, signoff, kicked: the client concerned; channel mode: who set it
   ChannelEntry* channel = nullptr;
   ClientEntry* kicker = nullptr;
 };
@@ -210,11 +217,31 @@ class Client {
   // The most message bytes one channel message on channel can carry; 0 when the channel cannot be sent on.
   std::size_t MaxChannelMessage(Connection* conn, const ChannelEntry* channel);
 
+  // Channel private keys: keys the members of a channel make from a secret they share, which no server knows
+  // (aes-256-cbc with hmac-sha1-96, derived as deployed clients derive them). The channel must be joined.
+  // AddChannelPrivateKey makes the key, makes it the current one, and returns its handle (0 on failure); the
+  // secret is not kept. Messages go out under the current private key while the channel's mode has the
+  // private-key bit (0x4), otherwise under the server's channel key. Received messages are tried under the
+  // server's channel key and then the private keys, and only under the private keys in private-key mode.
+  std::uint32_t AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, ByteView secret);
+  bool RemoveChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key);
+  bool SetCurrentChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key);
+  // A private-only channel never sends under the server's channel key (SendChannelMessage fails instead) and
+  // drops every message that does not decrypt under one of its private keys, whatever the channel's mode.
+  bool SetChannelPrivateOnly(Connection* conn, ChannelEntry* channel, bool on);
+  // Sends CMODE with the channel's whole new mode mask (e.g. channel->mode | 0x4); returns the command's ident,
+  // 0 when it cannot be sent. The reply and every CMODE_CHANGE notification keep channel->mode current.
+  std::uint16_t SetChannelMode(Connection* conn, ChannelEntry* channel, std::uint32_t mode);
+
   // Closes a connection (no callback follows); safe inside a callback. The pointer is invalid after the pass.
   void CloseConnection(Connection* conn);
 
   // Closes every connection; no callback follows. Safe inside a callback, unlike destroying the client.
   void Stop();
+  // Stops like Stop(), but what the connected sessions had queued (channel messages among it) still goes out:
+  // the drain, which outlives the client, writes it in its own steps and closes each socket once the server
+  // has acknowledged every channel message, or when limit has passed.
+  std::unique_ptr<OutputDrain> StopAndDrain(std::chrono::milliseconds limit);
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);
@@ -233,6 +260,9 @@ class Connection {
 
 // ID payload of the own client ID (type 2), empty before registration.
 Bytes EncodeClientIdPayload(const Connection& conn);
+
+// The mode of the member with the raw client ID on the channel; 0 when it is no member.
+std::uint32_t MemberModeOf(const ChannelEntry& channel, ByteView clientId);
 
 // Deterministic text of ID data: upper-case hexadecimal of the bytes, no separators.
 std::string IdDataText(ByteView id);

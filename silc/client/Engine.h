@@ -11,6 +11,7 @@
 
 #include "silc/client/Client.h"
 #include "silc/client/Events.h"
+#include "silc/wire/OutputQueue.h"
 
 namespace silc::keys {
 class KeyPair;
@@ -62,6 +63,9 @@ class Engine {
   ByteView Output() const;
   void Consumed(std::size_t n);
   bool WantsWrite() const { return !Output().empty(); }
+  std::size_t QueuedBytes() const;
+  // Hands the output over, with where its channel messages end, for writing out after the engine is done.
+  wire::OutputQueue TakeOutput();
 
   // When OnTimer wants to run next (TimePoint::max() for never), and running it.
   TimePoint NextTimer() const;
@@ -75,6 +79,11 @@ class Engine {
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
+  bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
+  std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
 
  private:
   std::unique_ptr<EngineState> state_;

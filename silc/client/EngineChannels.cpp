@@ -27,11 +27,20 @@ std::optional<wire::Id> IdOfType(std::optional<ByteView> arg, wire::IdType type)
 
 }  // namespace
 
+// Under the current private key when the channel has one and is in private-key mode; otherwise under the
+// server's channel key, unless the channel is private-only.
 std::optional<EngineState::Sending> EngineState::SendingOn(const ChannelEntry* channel) {
   if (phase_ != Phase::Connected || channel == nullptr || !channel->joined || !localClientId_) return std::nullopt;
-  auto ring = channelKeys_.find(channel->id);
   auto channelId = wire::ChannelId::FromRaw(channel->id);
-  if (ring == channelKeys_.end() || !ring->second.HasKey() || !channelId) return std::nullopt;
+  if (!channelId) return std::nullopt;
+  auto priv = privateKeys_.find(channel->id);
+  if (priv != privateKeys_.end()) {
+    wire::ChannelKey* current = priv->second.Current();
+    if (current != nullptr && (channel->mode & kChannelModePrivateKey) != 0) return Sending{*current, *channelId};
+    if (priv->second.privateOnly) return std::nullopt;
+  }
+  auto ring = channelKeys_.find(channel->id);
+  if (ring == channelKeys_.end() || !ring->second.HasKey()) return std::nullopt;
   return Sending{ring->second.Current(), *channelId};
 }
 
@@ -66,9 +75,8 @@ void EngineState::OnChannelMessage(const wire::Packet& packet) {
   auto channelId = wire::ChannelId::From(packet.dst);
   if (!sender || !channelId) return;
   ChannelEntry* channel = entries_.FindChannel(channelId->Raw());
-  auto ring = channelKeys_.find(channelId->Raw());
-  if (channel == nullptr || !channel->joined || ring == channelKeys_.end()) return;
-  auto message = ring->second.Decrypt(packet.data, *sender, *channelId);
+  if (channel == nullptr || !channel->joined) return;
+  auto message = DecryptChannelMessage(*channel, packet.data, *sender, *channelId);
   if (!message) return Say(MessageType::Warning, "channel message dropped: " + message.ErrorText());
   if (Known(sender->Raw()))
     return DeliverChannelMessage(channelId->Raw(), sender->Raw(), message->flags, message->data);
@@ -80,6 +88,25 @@ void EngineState::OnChannelMessage(const wire::Packet& packet) {
         DeliverChannelMessage(channelRaw, senderRaw, flags, data);
       },
       size);
+}
+
+// In private-key mode, or on a private-only channel, only the private keys; otherwise the server's channel key
+// (the current one, then the previous ones) and then the private keys.
+Result<wire::ChannelMessage> EngineState::DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
+                                                               const wire::ClientId& sender,
+                                                               const wire::ChannelId& channelId) {
+  auto priv = privateKeys_.find(channel.id);
+  const bool hasPrivate = priv != privateKeys_.end() && !priv->second.Empty();
+  if ((channel.mode & kChannelModePrivateKey) != 0 || (priv != privateKeys_.end() && priv->second.privateOnly)) {
+    if (!hasPrivate) return Error{"the channel uses private keys and we hold none"};
+    return priv->second.Decrypt(payload, sender, channelId);
+  }
+  auto ring = channelKeys_.find(channel.id);
+  Result<wire::ChannelMessage> message = ring != channelKeys_.end()
+                                             ? ring->second.Decrypt(payload, sender, channelId)
+                                             : Result<wire::ChannelMessage>(Error{"no key for the channel"});
+  if (!message && hasPrivate) return priv->second.Decrypt(payload, sender, channelId);
+  return message;
 }
 
 void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags,

@@ -102,6 +102,7 @@ void EngineState::OnApplicationReply(const wire::CommandPayload& reply, const wi
   bool ok = !wire::IsErrorStatus(status.status);
   if (ok && reply.command == CommandId::Join) return OnJoinReply(reply, raw, out);
   if (ok && reply.command == CommandId::Leave) OnLeaveReply(reply, out);
+  if (ok && reply.command == CommandId::Cmode) OnChannelModeReply(reply, out);
   if (ok && (reply.command == CommandId::Whois || reply.command == CommandId::Identify)) {
     auto id = reply.arguments.Get(2);
     if (id) {
@@ -121,6 +122,7 @@ void EngineState::OnLeaveReply(const wire::CommandPayload& reply, CommandReply& 
   channel->joined = false;
   channel->members.clear();
   channelKeys_.erase(channel->id);
+  privateKeys_.erase(channel->id);
   out.channel = channel;
   out.channelName = channel->name;
 }

@@ -39,6 +39,7 @@ void EngineState::OnNotify(const wire::Packet& packet) {
     case NotifyType::Kicked:
     case NotifyType::Killed: return OnMemberGone(*notify, packet.dst);
     case NotifyType::NickChange: return OnNickChange(*notify);
+    case NotifyType::CmodeChange: return OnChannelModeChange(*notify, packet.dst);
     default: return;  // parsed, and of no use to this client
   }
 }

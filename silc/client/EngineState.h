@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "silc/client/ChannelKeys.h"
+#include "silc/client/ChannelPrivateKeys.h"
 #include "silc/client/Engine.h"
 #include "silc/client/Entries.h"
 #include "silc/client/KeyExchangeStep.h"
@@ -18,6 +19,7 @@
 #include "silc/wire/Command.h"
 #include "silc/wire/Ids.h"
 #include "silc/wire/Notify.h"
+#include "silc/wire/OutputQueue.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -53,7 +55,7 @@ struct HeldWork {
   std::size_t bytes = 0;  // the input it keeps, counted against EngineSettings::maxHeldInput
 };
 
-// The raw client ID in argument type of a notification, when it holds a client ID payload.
+// The raw client ID in the notification argument numbered type, when that holds a client ID payload.
 std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type);
 
 class EngineState {
@@ -141,10 +143,20 @@ class EngineState {
   std::optional<Sending> SendingOn(const ChannelEntry* channel);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
   void OnChannelMessage(const wire::Packet& packet);
+  Result<wire::ChannelMessage> DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
+                                                     const wire::ClientId& sender, const wire::ChannelId& channelId);
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
   void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
+  // Channel private keys and modes (EngineChannelModes.cpp).
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
+  bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
+  std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
+  void OnChannelModeReply(const wire::CommandPayload& reply, CommandReply& out);
+  void OnChannelModeChange(const wire::NotifyPayload& notify, const wire::Id& dst);
 
   // Notifications (EngineNotify.cpp).
   void OnNotify(const wire::Packet& packet);
@@ -176,8 +188,7 @@ class EngineState {
 
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  Bytes out_;
-  std::size_t outStart_ = 0;
+  wire::OutputQueue out_;
 
   KeyExchangeStep keyExchange_;
   wire::Id serverId_;
@@ -188,6 +199,7 @@ class EngineState {
   Entries entries_;
   ClientEntry* self_ = nullptr;
   std::map<Bytes, ChannelKeyRing, IdLess> channelKeys_;
+  std::map<Bytes, ChannelPrivateKeys, IdLess> privateKeys_;
   std::uint16_t lastIdent_ = 0;
   std::map<std::uint16_t, PendingCommand> pending_;
   bool nickPending_ = false;

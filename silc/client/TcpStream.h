@@ -30,9 +30,14 @@ class TcpStream {
   Result<Io> Read(std::span<std::uint8_t> buffer, std::size_t& n);
   Result<Io> Write(ByteView data, std::size_t& n);
 
+  // Bytes written that the peer has not acknowledged yet; 0 when the system cannot tell.
+  std::size_t Unacknowledged() const;
+
   int Fd() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
+  // Closes at once, dropping what the system still had to send (the peer sees a reset).
+  void Abort();
 
  private:
   explicit TcpStream(int fd) : fd_(fd) {}

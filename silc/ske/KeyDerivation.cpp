@@ -12,12 +12,15 @@ Bytes Value(const Hash& hash, std::uint8_t label, ByteView d) {
   return hash.Digest({ByteView(prefix), d});
 }
 
-// K1 = hash(label | D), K2 = hash(D | K1), K3 = hash(D | K1 | K2), ... concatenated and cut to length.
-Bytes ExpandedKey(const Hash& hash, std::uint8_t label, ByteView d, std::size_t length) {
+// K1 = hash(label | D), K2 = hash(D | K1), K3 = hash(D | K1 | K2), ... concatenated and cut to length. With a
+// piece length, each K is cut to it before it is used or appended.
+Bytes ExpandedKey(const Hash& hash, std::uint8_t label, ByteView d, std::size_t length,
+                  std::size_t piece = SIZE_MAX) {
   Bytes key = Value(hash, label, d);
+  if (key.size() < length) key.resize(std::min(key.size(), piece));
   while (key.size() < length) {
     Bytes next = hash.Digest({d, key});
-    key.insert(key.end(), next.begin(), next.end());
+    key.insert(key.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(std::min(next.size(), piece)));
   }
   key.resize(length);
   return key;
@@ -61,6 +64,11 @@ KeyMaterial ExchangeKeyMaterial(const Hash& hash, ByteView k, ByteView exchangeH
   KeyMaterial m = ProcessKeyMaterial(hash, d, keyLength, std::move(cipher), std::move(hmac));
   m.ctrNonce = CtrNonce(exchangeHash);
   return m;
+}
+
+Bytes ChannelPrivateKey(ByteView secret) {
+  constexpr std::size_t kKeyLength = 32, kPiece = 16;
+  return ExpandedKey(*Hash::ByName("sha1"), 2, secret, kKeyLength, kPiece);
 }
 
 Bytes CtrNonce(ByteView exchangeHash) { return Cut(Bytes(exchangeHash.begin(), exchangeHash.end()), kNonceLength); }

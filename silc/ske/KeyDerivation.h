@@ -25,6 +25,13 @@ KeyMaterial ProcessKeyMaterial(const Hash& hash, ByteView d, std::size_t keyLeng
 KeyMaterial ExchangeKeyMaterial(const Hash& hash, ByteView k, ByteView exchangeHash, std::size_t keyLength,
                                 std::string cipher, std::string hmac);
 
+// The 256-bit cipher key of a channel private key made from a shared secret (the passphrase's bytes): the
+// sending encryption key of the processing above, with SHA-1 and D = secret, where, as the deployed clients do it,
+// each hash output is cut to 16 bytes (the HMAC key length they ask for) before the next one is formed, so
+// key = hash(2 | S)[0..16) | hash(S | hash(2 | S)[0..16))[0..16). The channel HMAC key is then derived from
+// this key as for any channel key.
+Bytes ChannelPrivateKey(ByteView secret);
+
 // First four bytes of data, or of hash(IV[0..7]) for the per-direction nonces after a re-key.
 Bytes CtrNonce(ByteView exchangeHash);
 Bytes RekeyCtrNonce(const Hash& hash, ByteView iv);

@@ -162,5 +162,26 @@ TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
   EXPECT_EQ(refused.Wait(), 2) << refused.Errors();
 }
 
+// With the same secret file, two instances hear each other on a channel the first made private; an instance
+// without the secret, on the same channel, hears nothing.
+TEST_F(CliTest, ChannelSecretKeepsLinesAmongThoseWhoShareIt) {
+  ASSERT_TRUE(server.Running());
+  const std::string secret = dir + "/secret";
+  std::ofstream(secret) << "s3cret\n";
+  CliProcess founder(dir, "founder", Args({"--channel", "priv", "--nick", "fnd", "--channel-secret-file", secret,
+                                           "--count", "1", "--timeout", "30"}));
+  ASSERT_TRUE(founder.WaitForOutput("Joined priv")) << founder.Errors() << server.Log();
+  CliProcess outsider(dir, "outsider", Args({"--channel", "priv", "--nick", "out", "--count", "1", "--timeout", "6"}));
+  ASSERT_TRUE(outsider.WaitForOutput("Joined priv")) << outsider.Errors() << server.Log();
+  CliProcess mate(dir, "mate", Args({"--channel", "priv", "--nick", "mat", "--channel-secret-file", secret, "--send",
+                                     "between us"}));
+  EXPECT_EQ(mate.Wait(), 0) << mate.Errors();
+  EXPECT_EQ(founder.Wait(), 0) << founder.Errors();
+  EXPECT_NE(founder.Output().find("<mat> between us\n"), std::string::npos) << founder.Output();
+  EXPECT_EQ(outsider.Wait(), 4) << outsider.Errors();
+  EXPECT_EQ(outsider.Output().find("between us"), std::string::npos) << outsider.Output();
+  EXPECT_EQ(founder.Errors().find("s3cret"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace silc::cli

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "silc/core/tests/TestHex.h"
 #include "silc/ske/DhGroup.h"
 #include "silc/ske/KeyDerivation.h"
 
 namespace silc::ske {
 namespace {
 
+using silc::test::Hex;
 using test::Cat;
 
 Bytes Labeled(std::uint8_t label, ByteView d) { return Cat({Bytes{label}, d}); }
@@ -51,6 +53,24 @@ TEST(KeyMaterial, ExchangeHashesConcatenateInTheDocumentedOrder) {
   Bytes iv = sha256.Digest(Bytes{0, 6, 9, 8, 7, 6, 5});
   iv.resize(16);
   EXPECT_EQ(m.sendIv, iv);
+}
+
+// Vectors computed from the published description of the processing; the first is also the deployed clients'.
+TEST(KeyMaterial, ChannelPrivateKeyFromASecretCutsEachPieceTo16Bytes) {
+  Bytes binary;
+  for (int i = 0; i < 1024; ++i) binary.push_back(static_cast<std::uint8_t>(i));
+  const struct {
+    ByteView secret;
+    const char* key;
+  } cases[] = {
+      {AsBytes("s3cret"), "affb26c364843ba2b651493252636276e1e3faed1ad6ac24956dcfbf86abb685"},
+      {{}, "c4ea21bb365bbeeaf5f2c654883e56d1e2de0f3a6e6b277e412612b29ea5c42f"},
+      {binary, "2502df0e99e40805542727346f3a09aed9a18047203fea28fce7b14a8290a002"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChannelPrivateKey(c.secret), Hex(c.key)) << c.secret.size() << "-byte secret";
+  // The HMAC key of the channel key made from it (hash of the cipher key with the HMAC's hash, whole).
+  EXPECT_EQ(Hash::ByName("sha1")->Digest(ChannelPrivateKey(AsBytes("s3cret"))),
+            Hex("fb0d0f367ed2acc0623a0c391db9d6b0bca0ffe1"));
 }
 
 TEST(DhGroup, BothSidesAgreeInEachGroup) {

@@ -1,0 +1,38 @@
+#include "host/SecretFile.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace Kestrova::host {
+namespace {
+constexpr std::size_t kMaxSecret = 64 * 1024;
+}  // namespace
+
+std::variant<std::string, SecretFileError> ReadSecretFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return SecretFileError{"cannot read the channel secret file " + path + ": " + std::strerror(errno)};
+  std::string secret;
+  secret.reserve(kMaxSecret + 1);  // no reallocation leaves a copy of the secret behind
+  char c = 0;
+  while (secret.size() <= kMaxSecret && in.get(c)) secret.push_back(c);
+  if (secret.size() > kMaxSecret) {
+    WipeSecret(secret);
+    return SecretFileError{"the channel secret file " + path + " is larger than 64 KiB"};
+  }
+  if (secret.find('\0') != std::string::npos) {
+    WipeSecret(secret);
+    return SecretFileError{"the channel secret file " + path + " holds a NUL byte; the secret must be text"};
+  }
+  if (secret.ends_with('\n')) secret.pop_back();
+  if (secret.ends_with('\r')) secret.pop_back();
+  return secret;
+}
+
+void WipeSecret(std::string& secret) {
+  volatile char* bytes = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  secret.clear();
+}
+
+}  // namespace Kestrova::host
