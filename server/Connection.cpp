@@ -52,7 +52,7 @@ Status Connection::Queue(const wire::OutgoingPacket& packet) {
     return Error{failure};
   }
   if (Queued() == 0) outputMoved_ = Clock::now();
-  return output_.Append(sender_, packet);
+  return sender_.Encode(packet, output_.Buffer());
 }
 
 Status Connection::Flush() {
@@ -64,9 +64,10 @@ Status Connection::Flush() {
       if (errno == EINTR) continue;
       return Error{std::string("write failed: ") + std::strerror(errno)};
     }
-    output_.Consume(static_cast<std::size_t>(n));
+    output_.Take(static_cast<std::size_t>(n));
     outputMoved_ = Clock::now();
   }
+  if (output_.Buffer().capacity() > kKeepCapacity) output_.Buffer().shrink_to_fit();
   return Done{};
 }
 

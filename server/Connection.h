@@ -10,12 +10,12 @@
 #include <string>
 
 #include "server/CommandPacer.h"
-#include "server/OutputQueue.h"
 #include "server/Registry.h"
 #include "server/Socket.h"
 #include "silc/core/Result.h"
 #include "silc/ske/Rekey.h"
 #include "silc/ske/Session.h"
+#include "silc/wire/OutputQueue.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -32,6 +32,9 @@ class Connection {
 
   // Output beyond this is refused (but a DISCONNECT); the connection is then dropped as too slow.
   static constexpr std::size_t kMaxQueued = 8 << 20;
+  // Output buffer capacity kept once the queue is empty: a burst may grow it to megabytes, idle links give
+  // that back.
+  static constexpr std::size_t kKeepCapacity = 256 << 10;
   // Commands the pacer holds back for a client, at most; reading from it pauses while that many wait.
   static constexpr std::size_t kMaxHeldCommands = 128;
 
@@ -88,7 +91,7 @@ class Connection {
   std::string peer_;
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  OutputQueue output_;
+  wire::OutputQueue output_;
   Clock::time_point outputMoved_ = Clock::now();
   bool outputShut_ = false;
 };

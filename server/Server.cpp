@@ -100,11 +100,16 @@ void Server::OnAccept() {
 }
 
 void Server::OnSocket(Connection& conn, short revents) {
+  // A client that hung up or reset the link may still have sent packets that wait unread, also while reading
+  // from it is paused: they are read before the connection closes at its end of stream or read error.
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    ReadPackets(conn);
+    if (!connections_.contains(conn.Id())) return;
+  }
   if (revents & POLLOUT) {
     if (auto flushed = conn.Flush(); !flushed) return Close(conn, flushed.ErrorText());
   }
-  if (revents & POLLIN) return ReadPackets(conn);
-  if (revents & (POLLERR | POLLHUP | POLLNVAL)) Close(conn, "connection lost");
+  if (revents & POLLNVAL) Close(conn, "connection lost");
 }
 
 void Server::ReadPackets(Connection& conn) {

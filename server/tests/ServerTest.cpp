@@ -427,6 +427,32 @@ TEST_F(ServerTest, MisbehavingClientsAreDroppedWhileOthersGoOn) {
   }
 }
 
+// What a client sent before it hung up is served, also when reading from it was paused at that moment (here
+// by lookups beyond the pacer's queue) and it closed with replies unread, resetting the link.
+TEST_F(ServerTest, WhatAClientSentBeforeHangingUpIsServed) {
+  auto alice = Registered(server, "alice");
+  auto bob = Registered(server, "bob");
+  JoinAll({alice.get(), bob.get()}, "room");
+  Bytes self = wire::EncodeIdPayload(alice->ClientId());
+  const wire::Argument lookup{4, self};
+  Bytes burst;
+  auto append = [&](const Bytes& packet) { burst.insert(burst.end(), packet.begin(), packet.end()); };
+  for (std::uint16_t i = 1; i <= 170; ++i)
+    append(alice->EncodePacket(wire::PacketType::Command, *wire::EncodeCommand(CommandId::Whois, i, std::span(&lookup, 1)),
+                               alice->ServerId()));
+  constexpr int kMessages = 20;  // 80 KB: more than one read of the server takes, less than its socket holds
+  for (int i = 0; i < kMessages; ++i)
+    append(alice->EncodeChannelMessage(AsBytes(std::to_string(i) + ":" + std::string(4000, 'x'))));
+  alice->SendRaw(burst);
+  // Once the server has read the first part, the rest reaches its socket; replies keep coming, and closing
+  // with some unread resets the link.
+  ASSERT_TRUE(alice->TakePacket(wire::PacketType::CommandReply));
+  std::this_thread::sleep_for(300ms);
+  alice.reset();
+  ASSERT_TRUE(bob->WaitForMessages(kMessages, 20s)) << bob->Messages().size() << " arrived\n" << server.Log();
+  for (int i = 0; i < kMessages; ++i) EXPECT_TRUE(AsText(bob->Messages()[i].data).starts_with(std::to_string(i) + ":"));
+}
+
 // A member that stops reading fills its own queue only: the others go on at once, and it is dropped soon with a
 // DISCONNECT that says why, behind what was queued for it.
 TEST_F(ServerTest, MemberThatStopsReadingIsDroppedAndHoldsNobodyUp) {
