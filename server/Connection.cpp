@@ -15,18 +15,19 @@ Connection::Connection(ConnectionId id, Fd fd, std::string peer)
 
 Connection::~Connection() = default;
 
-Status Connection::ReadSocket() {
+Result<std::size_t> Connection::ReadSocket() {
   std::uint8_t buffer[64 * 1024];
   std::size_t room = std::min(sizeof buffer, wire::PacketReader::kMaxBuffered - reader_.Buffered());
   if (room == 0) return Error{"input buffer full"};
   ssize_t n = ::recv(fd_.Get(), buffer, room, 0);
   if (n == 0) return Error{"connection closed by peer"};
   if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return Done{};
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::size_t{0};
     return Error{std::string("read failed: ") + std::strerror(errno)};
   }
   lastReceived = Clock::now();
-  return reader_.Feed(ByteView(buffer, static_cast<std::size_t>(n)));
+  if (Status fed = reader_.Feed(ByteView(buffer, static_cast<std::size_t>(n))); !fed) return fed.TakeError();
+  return static_cast<std::size_t>(n);
 }
 
 Status Connection::DiscardInput() {

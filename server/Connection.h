@@ -45,9 +45,9 @@ class Connection {
   int Socket() const { return fd_.Get(); }
   const std::string& Peer() const { return peer_; }
 
-  // Reads what the socket holds (up to one buffer). An error for end of stream, a read failure or input
-  // the packet reader cannot hold.
-  Status ReadSocket();
+  // Reads what the socket holds (up to one buffer); the bytes read, 0 when none were waiting. An error for end
+  // of stream, a read failure or input the packet reader cannot hold.
+  Result<std::size_t> ReadSocket();
   // Reads what the socket holds and drops it (a closing connection); an error for end of stream or failure.
   Status DiscardInput();
   // The next whole packet read; an error is final (bad MAC, malformed packet).

@@ -120,6 +120,13 @@ DESCRIPTION
     on standard output once it accepts connections. SIGTERM or SIGINT make it send
     DISCONNECT to every client and exit with status 0.
 
+    A client with more than 1 MB waiting to be sent holds back the members of its
+    channels while it still takes some; once it has taken nothing for 2 s (or has
+    8 MB waiting) it is dropped with a DISCONNECT that says why, and the others go
+    on. Commands beyond 10 a second, after a burst of 32, wait their turn; a
+    client with 128 waiting that sends another command but WHOIS or IDENTIFY is
+    dropped as a flood.
+
     Connection events and errors are logged on standard error, one line each, with
     the peer address.
 

@@ -107,26 +107,41 @@ void Server::OnSocket(Connection& conn, short revents) {
     if (!connections_.contains(conn.Id())) return;
   }
   if (revents & POLLOUT) {
-    if (auto flushed = conn.Flush(); !flushed) return Close(conn, flushed.ErrorText());
+    if (auto flushed = conn.Flush(); !flushed) return CloseAfterInput(conn, flushed.ErrorText());
   }
   if (revents & POLLNVAL) Close(conn, "connection lost");
 }
 
-void Server::ReadPackets(Connection& conn) {
+bool Server::ReadPackets(Connection& conn) {
   if (conn.closing) {
     if (auto read = conn.DiscardInput(); !read) Close(conn, conn.closeWhy);
-    return;
+    return false;
   }
-  if (auto read = conn.ReadSocket(); !read) return Close(conn, read.ErrorText());
+  auto read = conn.ReadSocket();
+  if (!read) {
+    Close(conn, read.ErrorText());
+    return false;
+  }
   while (connections_.contains(conn.Id()) && !conn.closing) {
     auto next = conn.NextPacket();
-    if (!next) return Drop(conn, wire::StatusCode::OperationAllowed, "Bad packet: " + next.ErrorText());
-    if (!next->has_value()) return;
+    if (!next) {
+      Drop(conn, wire::StatusCode::OperationAllowed, "Bad packet: " + next.ErrorText());
+      return false;
+    }
+    if (!next->has_value()) return *read > 0;
     wire::Packet& packet = **next;
     log_.Packet(conn.Peer(), "received " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(packet.type))) +
                                  ", " + std::to_string(packet.data.size()) + " bytes");
     HandlePacket(conn, packet);
   }
+  return false;
+}
+
+void Server::CloseAfterInput(Connection& conn, const std::string& why) {
+  ConnectionId id = conn.Id();
+  while (connections_.contains(id) && ReadPackets(conn)) {
+  }
+  if (connections_.contains(id)) Close(conn, why);
 }
 
 void Server::Send(Connection& conn, wire::PacketType type, ByteView data, const wire::Id& dst) {
@@ -201,7 +216,7 @@ void Server::FlushAll() {
       }
     }
   }
-  for (std::size_t i = 0; i < failed.size(); ++i) Close(*failed[i], reasons[i]);
+  for (std::size_t i = 0; i < failed.size(); ++i) CloseAfterInput(*failed[i], reasons[i]);
   std::vector<Connection*> overflowed;
   for (auto& [id, conn] : connections_)
     if (!conn->failure.empty() && !conn->closing) overflowed.push_back(conn.get());
