@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 constexpr auto kLimit = 30s;
 
 TEST(Load, EveryReceiverGetsEverySendersChunksOnceAndInOrder) {
-  Outcome outcome = Delivery(2, 4, 2000, 200, kLimit);
+  Outcome outcome = Delivery(2, 10, 2000, 200, kLimit);
   EXPECT_TRUE(outcome.Ok()) << outcome.failure;
 }
 

@@ -126,7 +126,9 @@ Outcome JoinStorm(int hosts, std::chrono::seconds limit) {
     return Finish(fleet, std::move(outcome), limit);
   }
   // Every member is still there and reads the channel.
-  outcome.failure = SendAndDeliver(fleet, joining, 1, 1, 200, limit, outcome.figures);
+  Figures check;
+  outcome.failure = SendAndDeliver(fleet, joining, 1, 1, 200, limit, check);
+  outcome.figures.delivered = check.delivered;
   for (int h = 0; h < hosts && outcome.Ok(); ++h)
     outcome.failure = CheckReceived("host " + std::to_string(h + 1), *joining[h], 1, 1);
   return Finish(fleet, std::move(outcome), limit);
