@@ -60,7 +60,6 @@ class Connection {
   std::size_t Queued() const { return output_.Size(); }
   // Ends the output direction (a FIN after what was written); nothing can be queued after it.
   void ShutdownOutput();
-  bool OutputShut() const { return outputShut_; }
   // When the output last moved: the last write, or when output began to wait in an empty queue.
   Clock::time_point OutputMoved() const { return outputMoved_; }
 
