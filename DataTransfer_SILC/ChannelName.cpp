@@ -35,11 +35,14 @@ std::string_view Prefix(std::string_view name, std::size_t bytes) {
 
 }  // namespace
 
+// The digest of the directory keeps apart directories that shortening or the replacements would make alike
+// ("/w/a b" and "/w/a_b").
 std::string ChannelNameForDirectory(std::string_view directory) {
-  std::string name = silc::wire::ReplaceProhibitedCharacters(std::string(kPrefix) + std::string(directory) + std::string(kSuffix));
-  if (name.size() <= kMaxChannelNameBytes) return name;
+  const std::string stem = std::string(kPrefix) + std::string(directory);
+  const std::string acceptable = silc::wire::ReplaceProhibitedCharacters(stem);
+  if (acceptable == stem && stem.size() + kSuffix.size() <= kMaxChannelNameBytes) return stem + std::string(kSuffix);
   const std::size_t keep = kMaxChannelNameBytes - 1 - kDigestDigits - kSuffix.size();
-  return std::string(Prefix(name, keep)) + "-" + DigestText(directory) + std::string(kSuffix);
+  return std::string(Prefix(acceptable, keep)) + "-" + DigestText(directory) + std::string(kSuffix);
 }
 
 std::string DefaultChannelName() {

@@ -1,4 +1,5 @@
 // Reading the settings from the host's configuration node.
+#include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 
@@ -7,26 +8,27 @@ namespace {
 
 constexpr std::int32_t kTextNode = 4;
 
-// Takes the text of the first child named `name` when that child's own first child is a text node; a missing
-// child, an empty one, or one that starts with anything but text leaves the setting as it was.
-void ReadSetting(KIXMLNode1* configuration, const char* name, std::string& setting) {
+// The text of the first child named `name` when that child's own first child is a text node; null for a missing
+// child, an empty one, or one that starts with anything but text, which leave the setting as it was.
+const char* SettingText(KIXMLNode1* configuration, const char* name) {
   KIXMLNode1* child = configuration->FirstChild(name);
-  if (child == nullptr) return;
+  if (child == nullptr) return nullptr;
   KIXMLNode1* text = child->FirstChild();
-  if (text == nullptr || text->Type() != kTextNode) return;
-  const char* value = text->Value();
-  if (value != nullptr) setting = value;
+  if (text == nullptr || text->Type() != kTextNode) return nullptr;
+  return text->Value();
 }
 
 }  // namespace
 
 bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (configuration == nullptr) return true;
-  ReadSetting(configuration, "server", server);
-  ReadSetting(configuration, "channel", channelName);
+  if (const char* value = SettingText(configuration, "server")) server = value;
+  if (const char* value = SettingText(configuration, "channel")) TakeChannelSetting(value);
+  if (const char* value = SettingText(configuration, "sign")) sign = value;
+  if (const char* value = SettingText(configuration, "trusted-keys")) trustedKeysDirectory = value;
   if (configuration->FirstChild("channel-secret") != nullptr) {
     ForgetChannelSecret();
-    ReadSetting(configuration, "channel-secret", channelSecret);
+    if (const char* value = SettingText(configuration, "channel-secret")) channelSecret = value;
     // Refused or not, the instance keeps to a private channel: it rather sends nothing than in the open.
     privateChannel = true;
     if (channelSecret.empty()) {
@@ -35,6 +37,19 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
     }
   }
   return true;
+}
+
+// A longer name would be cut on its way to the server and meet another on one channel; it is refused, and
+// the session does not start until a name that fits is configured.
+void SilcDataTransfer::TakeChannelSetting(std::string_view name) {
+  channelRefused = name.size() > kMaxChannelNameBytes;
+  if (!channelRefused) {
+    channelName = name;
+    return;
+  }
+  WriteLine(stderr, {"MyBot: Bad channel setting: a name of ", std::to_string(name.size()),
+                     " bytes; give one of at most ", std::to_string(kMaxChannelNameBytes),
+                     " bytes (the session does not start until then)"});
 }
 
 }  // namespace Kestrova

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "silc/client/TerminalText.h"
+
 namespace Kestrova {
 
 void WriteLine(std::FILE* stream, std::initializer_list<std::string_view> parts) {
@@ -10,6 +12,11 @@ void WriteLine(std::FILE* stream, std::initializer_list<std::string_view> parts)
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);
+}
+
+void WriteChatLine(std::string_view tag, std::string_view nickname, std::string_view text) {
+  using silc::client::MaskControlCharacters;
+  WriteLine(stdout, {tag, "<", MaskControlCharacters(NicknameOrUnknown(nickname)), "> ", MaskControlCharacters(text)});
 }
 
 }  // namespace Kestrova

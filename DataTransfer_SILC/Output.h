@@ -17,4 +17,8 @@ inline std::string_view NicknameOrUnknown(std::string_view nickname) {
   return nickname.empty() ? kUnknownNickname : nickname;
 }
 
+// tag, "<", the nickname, "> " and the text on standard output, as one line: the peer's nickname and text with
+// their control characters masked, so that nothing a peer sends acts on the terminal.
+void WriteChatLine(std::string_view tag, std::string_view nickname, std::string_view text);
+
 }  // namespace Kestrova

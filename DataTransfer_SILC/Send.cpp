@@ -9,6 +9,7 @@
 #include "silc/core/Cipher.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Ids.h"
+#include "xml/XmlNesting.h"
 
 namespace Kestrova {
 namespace {
@@ -31,8 +32,16 @@ std::optional<std::size_t> ChannelMessageLimit(const silc::client::Connection& c
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
   if (!ChannelIsPrivateEnough()) return;
-  const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownClientId));
-  if (client->SendChannelMessage(connection, joinedChannel, kDataFlag, message)) return;
+  const std::string text = OutgoingChunkText(node, ownClientId);
+  if (!WithinNestingLimit(text)) {
+    // Every receiver refuses such text unread: it is not sent, and the sender is told.
+    WriteLine(stderr, {"MyBot: Chunk not sent: it nests elements deeper than the ", std::to_string(kMaxXmlNesting),
+                       " levels a receiver reads"});
+    return;
+  }
+  const silc::Bytes message = EncodeChunkMessage(text);
+  const std::uint16_t flags = sign == "yes" ? kDataFlag | kSignedFlag : kDataFlag;
+  if (client->SendChannelMessage(connection, joinedChannel, flags, message)) return;
   const auto limit = ChannelMessageLimit(*connection, *joinedChannel);
   if (limit && message.size() > *limit) {
     WriteLine(stderr, {"MyBot: Chunk not sent: its message of ", std::to_string(message.size()),

@@ -19,7 +19,9 @@ constexpr unsigned kKeyBits = 2048;
 }  // namespace
 
 bool SilcDataTransfer::BringUp() {
+  if (channelRefused || keysRefused) return false;
   if (channelName.empty()) channelName = DefaultChannelName();
+  if (!trustedKeysDirectory.empty() && !trustedKeys) trustedKeys = TrustedKeys::Load(trustedKeysDirectory);
   if (!silc::client::LibraryInit()) return false;
   if (StartClient()) return true;
   // A client left over from a failed attempt is not used again: the next attempt makes a new one.
@@ -49,11 +51,27 @@ bool SilcDataTransfer::LoadKeys() {
   }
   keyDirectory = directory;
   const KeyPairPaths paths = KeyPairIn(keyDirectory);
-  const std::string& passphrase = Installation().keyPassphrase;
-  if (client->LoadKeyPair(paths.publicKey, paths.privateKey, passphrase) ||
-      client->CreateKeyPair("", kKeyBits, paths.publicKey, paths.privateKey, "", passphrase)) {
+  auto loaded = client->LoadOrCreateKeyPair(paths.publicKey, paths.privateKey, Installation().keyPassphrase, kKeyBits);
+  if (loaded) {
+    if (!loaded->warning.empty() && !keyWarningGiven) {
+      WriteLine(stderr, {"MyBot: Warning: ", loaded->warning});
+      keyWarningGiven = true;
+    }
     return true;
   }
+  const silc::keys::KeyFileError& error = loaded.GetError();
+  if (error.fault != silc::keys::KeyFileFault::NotSaved) {
+    // A pair that exists is this instance's identity: it is never replaced, the user decides what to do. Like a
+    // connection that could not be made, the session has failed for good: nothing changes until the user acts
+    // and the host starts again.
+    WriteLine(stderr, {"MyBot: Could not load the key pair: ",
+                       silc::keys::DescribeKeyPairFailure(error, paths.publicKey, paths.privateKey,
+                                                          "set KSS_SILC_PASSPHRASE")});
+    progress = -1.0f;
+    keysRefused = true;
+    return false;
+  }
+  WriteLine(stdout, {"MyBot: ", error.message});
   WriteLine(stderr, {"Could not generated key pair"});
   return false;
 }

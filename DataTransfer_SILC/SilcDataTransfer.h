@@ -5,22 +5,15 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ChunkTrust.h"
 #include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/core/Bytes.h"
-
-namespace silc::client {
-class Client;
-class OutputDrain;
-class Connection;
-struct ChannelEntry;
-struct CommandReply;
-enum class ConnectionStatus : int;
-}  // namespace silc::client
 
 namespace Kestrova {
 
@@ -40,8 +33,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server", "channel" and "channel-secret" from the node's children of those
-  // names; false, with a line on standard error, for an empty channel secret.
+  // KIAcceptConfiguration1: takes "server", "channel", "sign", "trusted-keys" and "channel-secret" from the
+  // node's children of those names; false, with a line on standard error, for an empty channel secret.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -62,6 +55,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool ended = false;     // the server closed the connection or the connection protocol failed
   bool stopped = false;   // Stop was called: the client is never run again and nothing is sent
   bool inPass = false;    // inside a pass of the client's scheduler, where the client must not be released
+  bool keyWarningGiven = false;  // the warning about a private key file open to others was written
+  bool channelRefused = false;   // the last channel setting was too long: no bring-up until one fits
+  bool keysRefused = false;      // the key pair in the key directory did not load: no bring-up any more
   float progress = 0.0f;  // 0.0 not connected, 0.5 connected and JOIN sent, 1.0 joined, -1.0 attempt failed
   silc::client::Client* client = nullptr;  // made at the bring-up, released once stopped
   silc::client::Connection* connection = nullptr;
@@ -73,6 +69,10 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  std::string sign;                  // "yes": every chunk goes out signed, with the key pair's public key
+  std::string trustedKeysDirectory;  // when set, chunks are accepted only from the keys in it
+  std::optional<TrustedKeys> trustedKeys;  // read from trustedKeysDirectory when the session starts
+  RefusalReport refusals;
   bool privateChannel = false;  // a channel secret was configured: chunks travel only under its private key
   std::string channelSecret;    // until the private key is made from it at the join, then wiped
   std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
@@ -85,9 +85,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
 
-  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
-  // is a chunk for the subscribers, any other is echoed as "<nick> text".
-  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
+  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text" when its
+  // signature verifies, otherwise as "<nick> text" with the reason on standard error; a data message is a chunk
+  // for the subscribers, any other is echoed as "<nick> text". With trusted keys, a data message is a chunk only
+  // when its signer is trusted, and is dropped otherwise.
+  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message,
+                            const silc::client::SignatureCheck& signature);
   void HandleDataMessage(silc::ByteView message);
   // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
   // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
@@ -109,6 +112,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void ForgetChannelSecret();
 
  private:
+  // Takes a configured channel name, or refuses one longer than a SILC channel name may be.
+  void TakeChannelSetting(std::string_view name);
   // Brings the session up once; false when that failed and the next RunStep should try again.
   bool BringUp();
   // Creates the client with its names and key pair and starts the connection to `server`.
@@ -122,6 +127,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
+  void HandleSignedLine(std::string_view nickname, std::string_view text,
+                        const silc::client::SignatureCheck& signature);
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);
   bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };

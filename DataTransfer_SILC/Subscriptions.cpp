@@ -13,12 +13,15 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
   subscribers.emplace_hint(subscribers.upper_bound(id), id, receiver);
 }
 
-// Nothing is read or delivered after Stop, but what Send accepted still goes out: the client hands its queued
-// output to the drain, which the following RunStep calls drive.
+// Before the bring-up has made a client there is nothing to stop: only the table is emptied, and the next
+// RunStep brings the session up as usual, with its channel secret. Once there is one, nothing is read or
+// delivered after Stop, but what Send accepted still goes out: the client hands its queued output to the drain,
+// which the following RunStep calls drive.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
+  if (client == nullptr) return;
   ForgetChannelSecret();
-  if (client != nullptr && !stopped) drain = client->StopAndDrain(stopDrainLimit);
+  if (!stopped) drain = client->StopAndDrain(stopDrainLimit);
   stopped = true;
   ReleaseStoppedClient();
 }
@@ -32,8 +35,9 @@ float SilcDataTransfer::StepDrain() {
     chunksNotSent = drain->UnsentMessages();
     drain.reset();
     if (chunksNotSent > 0) {
-      WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent), " chunks accepted before Stop did not reach the server: "
-                         "it took no more within ", std::to_string(stopDrainLimit.count()), " s or closed the connection"});
+      WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent),
+                         " chunks accepted before Stop did not reach the server: it took no more within ",
+                         std::to_string(stopDrainLimit.count()), " s or closed the connection"});
     }
   }
   return chunksNotSent > 0 ? -1.0f : 1.0f;

@@ -1,7 +1,7 @@
 // The functions that cross the boundary between the host executable and a plug-in module by name.
 #pragma once
 
-#include "common/Kestrova.h"
+#include "Kestrova.h"
 
 extern "C" {
 

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "common/Kestrova.h"
+#include "Kestrova.h"
 
 namespace Kestrova {
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace Kestrova {
@@ -70,13 +72,19 @@ struct KUID {
 static_assert(sizeof(KUID) == 16, "KUID must keep the 16-byte GUID layout");
 
 // All 16 bytes equal.
-bool operator==(const KUID& a, const KUID& b);
+inline bool operator==(const KUID& a, const KUID& b) { return std::memcmp(&a, &b, sizeof(KUID)) == 0; }
 // Unsigned byte-wise comparison of the stored bytes (data1's least significant byte first); this is not
 // the order of the text forms.
-bool operator<(const KUID& a, const KUID& b);
+inline bool operator<(const KUID& a, const KUID& b) { return std::memcmp(&a, &b, sizeof(KUID)) < 0; }
 
 // The 38-character braced upper-case text form, e.g. {9A998734-9DD7-48D0-AF93-DF84B70AEF3E}.
-std::string ToText(const KUID& id);
+inline std::string ToText(const KUID& id) {
+  char text[39];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id.data1,
+                unsigned{id.data2}, unsigned{id.data3}, id.data4[0], id.data4[1], id.data4[2], id.data4[3],
+                id.data4[4], id.data4[5], id.data4[6], id.data4[7]);
+  return text;
+}
 
 // Status values of ParseKUID, in the manner of the platform's string-to-GUID routine.
 constexpr long KUID_OK = 0;
@@ -84,6 +92,9 @@ constexpr long KUID_E_INVALID = static_cast<long>(0x800401F3L);  // CO_E_CLASSST
 
 // Parses the braced text form (digits of either case) into `out`. Any other text, including a null text, a
 // missing brace, a wrong group length or trailing characters, yields KUID_E_INVALID and leaves `out` as it was.
-long ParseKUID(const char* text, KUID& out);
+inline long ParseKUID(const char* text, KUID& out) {
+  if (text == nullptr || !KUID::FromBracedText(text, out)) return KUID_E_INVALID;
+  return KUID_OK;
+}
 
 }  // namespace Kestrova

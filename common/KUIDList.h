@@ -2,8 +2,8 @@
 // its interfaces.
 #pragma once
 
-#include "common/CursorList.h"
-#include "common/InterfaceTable.h"
+#include "CursorList.h"
+#include "InterfaceTable.h"
 
 namespace Kestrova {
 
@@ -17,9 +17,15 @@ class KUIDList final : public ImplementsInterfaces<KUIDList, KIKUIDList1> {
   bool MoveNext() override { return items_.MoveNext(); }
   bool IsAtEnd() override { return items_.AtEnd(); }
   std::uint32_t GetCount() override { return items_.Count(); }
-  const KUID* GetNext() override;
+  const KUID* GetNext() override {
+    const KUID* current = GetCurrent();
+    MoveNext();
+    return current;
+  }
   bool IsEmpty() override { return items_.Empty(); }
-  void Add(const KUID* id) override;
+  void Add(const KUID* id) override {
+    if (id != nullptr) items_.Add(*id);
+  }
   void Clear() override { items_.Clear(); }
 
  private:

@@ -3,11 +3,14 @@
 // Every interface is an abstract class whose virtual operations stand in a fixed slot order (overloads
 // included) with no destructor slot; a host compiled separately from its own declarations of the same tables
 // works with the library. There is no reference counting: pointers handed over are borrowed.
+//
+// The contract's headers need nothing but the standard library and include one another by their own names, so
+// that hosts use them as installed (<kestrova/Kestrova.h>) just as the tree does.
 #pragma once
 
 #include <cstdint>
 
-#include "common/KUID.h"
+#include "KUID.h"
 
 namespace Kestrova {
 

@@ -45,7 +45,7 @@ void Configure(KIScheduledObject* object, const Options& options, std::optional<
                std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  const auto root = ConfigurationElement(options.server, options.channel, channelSecret);
+  const auto root = ConfigurationElement(options, channelSecret);
   if (channelSecret) WipeSecret(*channelSecret);
   const bool configured = configuration->Configure(NodeFace(root.get()));
   WipeChannelSecret(*root);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "kss/Version.h"
+
 namespace Kestrova::host {
 namespace {
 
@@ -18,7 +20,7 @@ std::optional<int> ParseCount(std::string_view text) {
 
 bool TakesValue(std::string_view name) {
   for (std::string_view known : {"--server", "--channel", "--key-dir", "--rounds", "--timeout", "--count",
-                                 "--subscribe", "--send", "--channel-secret-file"}) {
+                                 "--subscribe", "--send", "--channel-secret-file", "--trusted-keys"}) {
     if (name == known) return true;
   }
   return false;
@@ -29,6 +31,7 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
   if (name == "--server") options.server = value;
   if (name == "--channel") options.channel = value;
   if (name == "--key-dir") options.keyDirectory = value;
+  if (name == "--trusted-keys") options.trustedKeys = value;
   if (name == "--channel-secret-file") options.channelSecretFile = value;
   if (name == "--send") options.sendFiles.emplace_back(value);
   if (name == "--subscribe") {
@@ -51,6 +54,8 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
 
 }  // namespace
 
+std::string VersionText() { return std::string("kss-host ") + kss::kVersion + "\n"; }
+
 const char* UsageText() {
   return "Usage: kss-host [options] MODULE\n"
          "Loads the transfer plug-in MODULE (a path, e.g. build/DataTransfer_SILC/DataTransfer_SILC.so),\n"
@@ -71,13 +76,21 @@ const char* UsageText() {
          "  --send FILE           send the chunk in FILE once joined (repeatable; \"-\": each line of standard\n"
          "                        input is a chunk)\n"
          "  --echo                send every received chunk back\n"
+         "  --sign                sign every chunk sent, with the key pair (its public key goes along)\n"
+         "  --trusted-keys DIR    accept only chunks signed by one of the SILC public-key files in DIR\n"
+         "                        (read when the session starts); other chunks are dropped\n"
          "  --count N             after joining, wait until N chunks were received\n"
-         "  --help                show this text\n"
+         "  --help                show this text and exit\n"
+         "  --version             show the version and exit\n"
          "\n"
-         "Exit status: 0 joined, got the --count chunks and every chunk sent reached the server (or not driven),\n"
-         "1 not joined or fewer chunks in time,\n"
-         "2 bad command line or chunk file, 3 the module or its GetComponentInfo could not be loaded,\n"
-         "4 the key directory is unusable, 5 chunks it sent did not reach the server before it stopped.\n";
+         "Exit status:\n"
+         "  0  joined, got the --count chunks and every chunk sent reached the server (or not driven), or\n"
+         "     after --help or --version\n"
+         "  1  not joined, or fewer chunks in time\n"
+         "  2  bad command line or chunk file\n"
+         "  3  the module or its GetComponentInfo could not be loaded\n"
+         "  4  the key directory is unusable\n"
+         "  5  chunks it sent did not reach the server before it stopped\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {
@@ -89,8 +102,12 @@ std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv
       options.help = true;
       return options;
     }
-    if (arg == "--echo") {
-      options.echo = true;
+    if (arg == "--version") {
+      options.version = true;
+      return options;
+    }
+    if (arg == "--echo" || arg == "--sign") {
+      (arg == "--echo" ? options.echo : options.sign) = true;
       continue;
     }
     if (arg.size() > 1 && arg.front() == '-') {

@@ -73,5 +73,9 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return kExitDone;
   }
+  if (options.version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return kExitDone;
+  }
   return Run(options);
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build, the tests and the fuzz targets need and is missing.
+# Installs, from Debian's packages, whatever the build, the tests and the fuzz targets need and is missing, and
+# the further packages named as arguments (scripts/package.sh names what packaging needs).
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-          libtinyxml-dev libssl-dev libc-ares-dev zlib1g-dev libgtest-dev libgmock-dev)
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev help2man
+          libtinyxml-dev libssl-dev libc-ares-dev zlib1g-dev libgtest-dev libgmock-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "kss/Version.h"
+#include "server/ConfigFile.h"
+
 namespace silc::server {
 namespace {
 
@@ -69,98 +72,157 @@ const std::map<std::string, Setter>& ValueOptions() {
   return table;
 }
 
+// Options without a value; in a configuration file they take "yes" or "no".
+const std::map<std::string, bool Options::*>& FlagOptions() {
+  static const std::map<std::string, bool Options::*> table = {{"--verbose", &Options::verbose}};
+  return table;
+}
+
+std::string Canonical(const std::string& name) {
+  if (name == "-v") return "--verbose";
+  if (name == "-h") return "--help";
+  return name;
+}
+
+// One option of the command line, its value not yet applied.
+struct Given {
+  std::string name;
+  std::string value;
+  bool hasValue = false;
+};
+
+// Sets what the option names; a flag given a value is an error.
+Status Apply(Options& options, const Given& given) {
+  if (auto flag = FlagOptions().find(given.name); flag != FlagOptions().end()) {
+    if (given.hasValue) return Error{"takes no value"};
+    options.*(flag->second) = true;
+    return Done{};
+  }
+  return ValueOptions().at(given.name)(options, given.value);
+}
+
+// A configuration file entry as the option of the same name.
+Status ApplyEntry(Options& options, const ConfigEntry& entry) {
+  const std::string name = "--" + entry.key;
+  if (auto flag = FlagOptions().find(name); flag != FlagOptions().end()) {
+    if (entry.value != "yes" && entry.value != "no") return Error{entry.key + " takes yes or no"};
+    options.*(flag->second) = entry.value == "yes";
+    return Done{};
+  }
+  if (!ValueOptions().contains(name)) return Error{"unknown key '" + entry.key + "'"};
+  if (auto set = Apply(options, {name, entry.value, true}); !set) return Error{entry.key + ": " + set.ErrorText()};
+  return Done{};
+}
+
+Status ApplyConfigFile(Options& options, const std::string& path) {
+  auto entries = ReadConfigFile(path);
+  if (!entries) return entries.TakeError();
+  for (const auto& entry : *entries) {
+    if (auto applied = ApplyEntry(options, entry); !applied)
+      return Error{path + ":" + std::to_string(entry.line) + ": " + applied.ErrorText()};
+  }
+  return Done{};
+}
+
 }  // namespace
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
+  std::vector<Given> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::string value;
-    bool inlineValue = false;
-    if (auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inlineValue = true;
+    Given option{Canonical(args[i])};
+    if (auto eq = option.name.find('='); option.name.starts_with("--") && eq != std::string::npos) {
+      option.value = option.name.substr(eq + 1);
+      option.name = option.name.substr(0, eq);
+      option.hasValue = true;
     }
-    if (!inlineValue && (name == "-h" || name == "--help")) {
-      options.help = true;
-      continue;
+    if (!option.hasValue && option.name == "--help") options.help = true;
+    if (!option.hasValue && option.name == "--version") options.version = true;
+    if (options.help || options.version) return options;
+    const bool takesValue = ValueOptions().contains(option.name) || option.name == "--config";
+    if (!takesValue && !FlagOptions().contains(option.name))
+      return Error{"unknown option '" + args[i] + "' (see --help)"};
+    if (takesValue && !option.hasValue) {
+      if (i + 1 == args.size()) return Error{"option " + option.name + " needs a value (see --help)"};
+      option.value = args[++i];
+      option.hasValue = true;
     }
-    if (!inlineValue && (name == "-v" || name == "--verbose")) {
-      options.verbose = true;
-      continue;
+    if (option.name == "--config") {
+      if (option.value.empty()) return Error{"option --config needs a file name"};
+      options.configFile = option.value;
+    } else {
+      given.push_back(std::move(option));
     }
-    auto setter = ValueOptions().find(name);
-    if (setter == ValueOptions().end()) return Error{"unknown option '" + args[i] + "' (see --help)"};
-    if (!inlineValue) {
-      if (i + 1 == args.size()) return Error{"option " + name + " needs a value (see --help)"};
-      value = args[++i];
-    }
-    if (auto set = setter->second(options, value); !set)
-      return Error{"option " + name + ": " + set.ErrorText()};
+  }
+  // The file first, so that the command line overrides it.
+  if (!options.configFile.empty()) {
+    if (auto read = ApplyConfigFile(options, options.configFile); !read) return read.TakeError();
+  }
+  for (const auto& option : given) {
+    if (auto set = Apply(options, option); !set) return Error{"option " + option.name + ": " + set.ErrorText()};
   }
   return options;
 }
 
 std::string UsageText() {
-  return R"(NAME
-    silc-local-server - a small standalone SILC server for local networks
+  return R"(Usage: silc-local-server [OPTION]...
+Runs a small standalone SILC server in one process: one thread, one event loop,
+no router links. SILC clients connect without authentication, register, join
+channels and exchange channel messages through it as through any SILC server.
 
-SYNOPSIS
-    silc-local-server [OPTION]...
+On start-up it loads its RSA key pair (or creates it, the private key readable
+by its owner only), prints the public key fingerprint, and prints
+"listening on ADDRESS port PORT" on standard output once it accepts
+connections. SIGTERM or SIGINT make it send DISCONNECT to every client and exit
+with status 0. Each connection event or error is one line on standard error,
+with a time stamp and the peer address.
 
-DESCRIPTION
-    Runs a SILC server in one process: one thread, one event loop, no router links.
-    SILC clients connect without authentication, register, join channels and
-    exchange channel messages through it as through any SILC server.
+A client with more than 1 MB waiting to be sent holds back the members of its
+channels while it still takes some; once it has taken nothing for 2 s (or has
+8 MB waiting) it is dropped with a DISCONNECT that says why, and the others go
+on. Commands beyond 10 a second, after a burst of 32, wait their turn; a client
+with 128 waiting that sends another command but WHOIS or IDENTIFY is dropped as
+a flood.
 
-    On start-up it loads its RSA key pair (or creates it, the private key readable
-    by its owner only), prints the public key fingerprint, and prints
-        listening on ADDRESS port PORT
-    on standard output once it accepts connections. SIGTERM or SIGINT make it send
-    DISCONNECT to every client and exit with status 0.
+Options:
+  --config FILE         read settings from FILE first: one "key = value" per
+                        line, the key being any option below without its "--"
+                        (verbose = yes|no), "#" starting a comment line; the
+                        command line overrides the file
+  --listen ADDRESS      IPv4 or IPv6 address to listen on (default 127.0.0.1)
+  --port PORT           TCP port (default 706); 0 picks a free port, the
+                        listening line shows it
+  --public-key FILE     public key file (default silc-local-server.pub in the
+                        working directory)
+  --private-key FILE    private key file (default silc-local-server.prv in the
+                        working directory); both are created when neither exists
+  --server-name NAME    name the server gives itself (default: the host name)
+  --motd TEXT           message of the day: a MOTD notice to every client as it
+                        registers, and the answer to the MOTD command
+  --motd-file FILE      the message of the day from FILE
+  --ready-file FILE     write the listening port to FILE once the server
+                        accepts connections
+  --max-connections N   refuse connections beyond N at a time (default 256, at
+                        most 1000)
+  --handshake-timeout SECONDS
+                        drop a connection that has not registered within
+                        SECONDS (default 30)
+  --idle-timeout SECONDS
+                        drop a registered client that sends nothing for SECONDS
+                        (default 0: never)
+  --heartbeat SECONDS   send HEARTBEAT to every client every SECONDS (default
+                        300, 0: never)
+  -v, --verbose         also log every packet received and sent
+  -h, --help            show this text and exit
+  --version             show the version and exit
 
-    A client with more than 1 MB waiting to be sent holds back the members of its
-    channels while it still takes some; once it has taken nothing for 2 s (or has
-    8 MB waiting) it is dropped with a DISCONNECT that says why, and the others go
-    on. Commands beyond 10 a second, after a burst of 32, wait their turn; a
-    client with 128 waiting that sends another command but WHOIS or IDENTIFY is
-    dropped as a flood.
-
-    Connection events and errors are logged on standard error, one line each, with
-    the peer address.
-
-OPTIONS
-    --listen ADDRESS
-        IPv4 or IPv6 address to listen on (default 127.0.0.1).
-    --port PORT
-        TCP port (default 706). 0 picks a free port; the listening line shows it.
-    --public-key FILE, --private-key FILE
-        Key pair files (default silc-local-server.pub and silc-local-server.prv in
-        the working directory). Both are created when neither exists.
-    --server-name NAME
-        Name the server gives itself (default: the host name).
-    --motd TEXT, --motd-file FILE
-        Message of the day: a MOTD notice to every client as it registers, and
-        the answer to the MOTD command.
-    --ready-file FILE
-        Write the listening port to FILE once the server accepts connections.
-    --max-connections N
-        Refuse connections beyond N at a time (default 256, at most 1000).
-    --handshake-timeout SECONDS
-        Drop a connection that has not registered within SECONDS (default 30).
-    --idle-timeout SECONDS
-        Drop a registered client that sends nothing for SECONDS (default 0: never).
-    --heartbeat SECONDS
-        Send HEARTBEAT to every client every SECONDS (default 300, 0: never).
-    -v, --verbose
-        Also log every packet received and sent.
-    -h, --help
-        Show this text and exit.
-
-EXIT STATUS
-    0 after a clean shutdown, 1 when start-up fails, 2 for a bad command line.
+Exit status:
+  0  after a clean shutdown, or after --help or --version
+  1  start-up failed (key pair, address, port or ready file)
+  2  bad command line or configuration file
 )";
 }
+
+std::string VersionText() { return std::string("silc-local-server ") + kss::kVersion + "\n"; }
 
 }  // namespace silc::server

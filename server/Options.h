@@ -22,14 +22,20 @@ struct Options {
   unsigned handshakeTimeoutSecs = 30;
   unsigned idleTimeoutSecs = 0;  // 0: idle clients stay connected
   unsigned heartbeatSecs = 300;
+  std::string configFile;  // --config: read before the rest of the command line, which overrides it
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
-// Parses argv[1..]; a bad option or value gives an error naming it.
+// Parses argv[1..], and the --config file when one is given; a bad option, value or line gives an error naming
+// it. --help and --version end the parsing.
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 
 // The --help text.
 std::string UsageText();
+
+// The --version text.
+std::string VersionText();
 
 }  // namespace silc::server

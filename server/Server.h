@@ -107,6 +107,7 @@ class Server {
   void CommandMotd(Connection& conn, const wire::CommandPayload& cmd);
   void CommandQuit(Connection& conn, const wire::CommandPayload& cmd);
   void CommandUsers(Connection& conn, const wire::CommandPayload& cmd);
+  void CommandGetkey(Connection& conn, const wire::CommandPayload& cmd);
   void CommandJoin(Connection& conn, const wire::CommandPayload& cmd);
   void CommandLeave(Connection& conn, const wire::CommandPayload& cmd);
   void CommandCmode(Connection& conn, const wire::CommandPayload& cmd);

@@ -3,23 +3,13 @@
 
 #include <string>
 
-#include "silc/core/Result.h"
-#include "silc/keys/KeyPair.h"
+#include "silc/keys/KeyPairStore.h"
 
 namespace silc::server {
 
-struct ServerKey {
-  keys::KeyPair pair;
-  bool created;
-  std::string warning;  // set when an existing private key file is readable by others
-};
-
-// Creates the pair only when neither file exists; one file without the other is an error, so that no key
-// is ever overwritten. The private key file is readable by its owner only.
-Result<ServerKey> LoadOrCreateServerKey(const std::string& publicPath, const std::string& privatePath,
-                                        const std::string& serverName);
-
-// "1A2B 3C4D ..." over the SHA-1 fingerprint of the public key.
-std::string FingerprintText(const keys::PublicKey& key);
+// Creates the pair only when neither file exists; a file that does not load, or one file without the other, is an
+// error, so that no key is ever overwritten. The private key file is readable by its owner only.
+Result<keys::StoredKeyPair> LoadOrCreateServerKey(const std::string& publicPath, const std::string& privatePath,
+                                                  const std::string& serverName);
 
 }  // namespace silc::server

@@ -37,23 +37,24 @@ bool WriteReadyFile(const std::string& path, std::uint16_t port) {
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+// A start-up failure, on standard error with the program's name like a bad command line.
+int StartupFailed(const std::string& text) {
+  std::cerr << "silc-local-server: " << text << "\n";
+  return 1;
+}
+
 int Serve(const Options& options) {
   Log log(options.verbose);
   std::string name = options.serverName;
   auto key = LoadOrCreateServerKey(options.publicKeyFile, options.privateKeyFile, name.empty() ? "localhost" : name);
-  if (!key) {
-    log.Info("startup", key.ErrorText());
-    return 1;
-  }
-  if (key->created) log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
-  if (!key->warning.empty()) log.Info("startup", "warning: " + key->warning);
-  std::cout << "public key fingerprint " << FingerprintText(key->pair.Public()) << std::endl;
+  if (!key) return StartupFailed(key.ErrorText());
+  if (key->notes.created)
+    log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
+  if (!key->notes.warning.empty()) log.Info("startup", "warning: " + key->notes.warning);
+  std::cout << "public key fingerprint " << silc::keys::FingerprintText(key->pair.Public().Fingerprint()) << std::endl;
 
   auto server = Server::Create(options, std::move(key->pair), log);
-  if (!server) {
-    log.Info("startup", server.ErrorText());
-    return 1;
-  }
+  if (!server) return StartupFailed(server.ErrorText());
   silc::server::Fd signals(BlockShutdownSignals());
   (*server)->Loop().Watch(signals.Get(), POLLIN, [&](short) {
     signalfd_siginfo info{};
@@ -61,10 +62,8 @@ int Serve(const Options& options) {
       log.Info("signal", std::string(strsignal(static_cast<int>(info.ssi_signo))) + ", shutting down");
     (*server)->Shutdown();
   });
-  if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, (*server)->Port())) {
-    log.Info("startup", "cannot write the ready file " + options.readyFile);
-    return 1;
-  }
+  if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, (*server)->Port()))
+    return StartupFailed("cannot write the ready file " + options.readyFile);
   std::cout << "listening on " << options.address << " port " << (*server)->Port() << std::endl;
   (*server)->Run();
   log.Info("shutdown", "done");
@@ -81,6 +80,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << UsageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << VersionText();
     return 0;
   }
   return Serve(*options);

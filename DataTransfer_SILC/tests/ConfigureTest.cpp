@@ -4,6 +4,7 @@
 
 #include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -41,6 +42,17 @@ TEST(Configure, TakesTheTextOfTheFirstServerAndChannelChildren) {
   }
 }
 
+TEST(Configure, SigningAndTrustedKeysAreOptInChildren) {
+  SilcDataTransfer plain;
+  EXPECT_TRUE(Configure(plain, "<c><server>a.example</server></c>"));
+  EXPECT_EQ(plain.sign, "");
+  EXPECT_EQ(plain.trustedKeysDirectory, "");
+  SilcDataTransfer strict;
+  EXPECT_TRUE(Configure(strict, "<c><sign>yes</sign><trusted-keys>/etc/kss/trusted</trusted-keys></c>"));
+  EXPECT_EQ(strict.sign, "yes");
+  EXPECT_EQ(strict.trustedKeysDirectory, "/etc/kss/trusted");
+}
+
 TEST(Configure, ALaterConfigurationReplacesOnlyWhatItNames) {
   SilcDataTransfer transfer;
   Configure(transfer, "<c><server>a.example</server><channel>one</channel></c>");
@@ -49,6 +61,29 @@ TEST(Configure, ALaterConfigurationReplacesOnlyWhatItNames) {
   EXPECT_EQ(transfer.channelName, "two");
   EXPECT_TRUE(transfer.Configure(nullptr));
   EXPECT_EQ(transfer.channelName, "two");
+}
+
+TEST(Configure, AChannelNameLongerThanSilcAllowsIsRefusedAndHoldsTheBringUp) {
+  SilcDataTransfer transfer;
+  Configure(transfer, "<c><channel>one</channel></c>");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(Configure(transfer, "<c><channel>" + std::string(257, 'x') + "</channel></c>"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MyBot: Bad channel setting: a name of 257 bytes; give one of at most 256 bytes (the session does not "
+            "start until then)\n");
+  EXPECT_EQ(transfer.channelName, "one");
+
+  fakehost::OfferKeyDirectory("/nonexistent");
+  const int queries = fakehost::DirectoryQueries();
+  EXPECT_EQ(transfer.RunStep(), -1.0f);
+  EXPECT_EQ(fakehost::DirectoryQueries(), queries);  // the bring-up did not begin
+
+  const std::string longest(256, 'y');
+  Configure(transfer, "<c><channel>" + longest + "</channel></c>");
+  EXPECT_EQ(transfer.channelName, longest);
+  transfer.RunStep();
+  EXPECT_EQ(fakehost::DirectoryQueries(), queries + 1);
+  fakehost::OfferKeyDirectory(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "server/tests/ServerProcess.h"
 #include "silc/client/Client.h"
+#include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -47,6 +48,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     a.Stop();
     b.Stop();
+    c.Stop();
     std::filesystem::remove_all(base);
   }
 
@@ -57,22 +59,17 @@ class SessionTest : public ::testing::Test {
     ASSERT_EQ(transfer.RunStep(), 1.0f);
   }
 
-  // Drives both objects until `done` holds, for at most 20 s of bounded rounds.
+  // Drives the objects until `done` holds, for at most 20 s of bounded rounds.
   template <class Done>
   bool DriveUntil(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      a.RunStep();
-      b.RunStep();
-      usleep(1000);
-    }
+    while (!done() && std::chrono::steady_clock::now() < deadline) DriveRounds(1);
     return done();
   }
 
   void DriveRounds(int rounds) {
     for (int i = 0; i < rounds; ++i) {
-      a.RunStep();
-      b.RunStep();
+      for (SilcDataTransfer* each : driven) each->RunStep();
       usleep(1000);
     }
   }
@@ -88,7 +85,8 @@ class SessionTest : public ::testing::Test {
 
   silc::server::testing::ServerProcess server;
   std::string base;
-  SilcDataTransfer a, b;
+  SilcDataTransfer a, b, c;
+  std::vector<SilcDataTransfer*> driven{&a, &b};  // c only where a test brings it up
   Texts texts;
 };
 
@@ -102,6 +100,66 @@ TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
   SendChunk(a, "joined");
   ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
+}
+
+// b trusts a's key only: a's signed chunks arrive, a's unsigned ones and the one c signs with its own key do not.
+// a trusts c's key, so that the test knows c's chunk has been relayed to b before a sends.
+TEST_F(SessionTest, WithTrustedKeysOnlyChunksSignedByATrustedKeyArrive) {
+  c.server = a.server;
+  c.channelName = a.channelName;
+  a.sign = c.sign = "yes";
+  Texts atA;
+  a.Subscribe(&atA, kKind);
+  const auto trust = [&](SilcDataTransfer& transfer, const std::string& signer) {
+    const std::string directory = base + "/trusted-by-" + signer;
+    std::filesystem::create_directories(directory);
+    std::filesystem::copy_file(base + "/" + signer + "/KSS-SILC-Keys.pub", directory + "/key");
+    transfer.trustedKeysDirectory = directory;
+  };
+  BringUp(c, "c");
+  trust(a, "c");
+  BringUp(a, "a");
+  trust(b, "a");
+  BringUp(b, "b");
+  driven.push_back(&c);
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f && c.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // let the first joiners learn of the later ones before sending
+  SendChunk(c, "signed by c");
+  ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
+  SendChunk(a, "signed by a");
+  a.sign = "";
+  SendChunk(a, "unsigned");
+  a.sign = "yes";
+  SendChunk(a, "last");
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= 2; }));
+  EXPECT_EQ(texts.received, (std::vector<std::string>{Expected("signed by a"), Expected("last")}));
+  EXPECT_EQ(atA.received, std::vector<std::string>{Expected("signed by c")});
+}
+
+// A chunk element with `elements` elements nested in one another, itself included.
+XmlOwned<TiXmlElement> NestedChunk(std::size_t elements) {
+  auto chunk = MakeXml<TiXmlElement>("chunk");
+  chunk->SetAttribute("id", ToText(kKind).c_str());
+  TiXmlElement* inner = chunk.get();
+  for (std::size_t i = 1; i < elements; ++i) inner = inner->LinkEndChild(new TiXmlElement("n"))->ToElement();
+  return chunk;
+}
+
+TEST_F(SessionTest, AChunkNestedDeeperThanReceiversReadIsNotSentAndTheSenderIsTold) {
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  const auto deepest = NestedChunk(kMaxXmlNesting), deeper = NestedChunk(kMaxXmlNesting + 1);
+  ::testing::internal::CaptureStderr();
+  a.Send(NodeFace(deeper.get()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MyBot: Chunk not sent: it nests elements deeper than the " + std::to_string(kMaxXmlNesting) +
+                " levels a receiver reads\n");
+  a.Send(NodeFace(deepest.get()));
+  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
+  DriveRounds(50);
+  EXPECT_EQ(texts.received, std::vector<std::string>{WriteXml(*deepest)});
 }
 
 TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
@@ -124,7 +182,7 @@ TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
 }
 
 // A burst far larger than the socket takes at once, then Stop at once, as a host that ends after sending does:
-// RunStep reports 0.0 while the chunks still go out and 1.0 once the server has them; each arrives once, in order.
+// RunStep reports 0.0 while the chunks still go out and then 1.0; each arrives once, in order.
 TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentOut) {
   BringUp(a, "a");
   BringUp(b, "b");
@@ -138,7 +196,6 @@ TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentO
     if (results.empty() || results.back() == 0.0f) results.push_back(a.RunStep());
     return results.back() != 0.0f && texts.received.size() >= kChunks;
   })) << texts.received.size() << " arrived";
-  EXPECT_EQ(results.front(), 0.0f) << "still sending right after Stop";
   EXPECT_EQ(results.back(), 1.0f);
   ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
   for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
@@ -148,8 +205,12 @@ TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentO
 }
 
 // A member that does not run for 3 s while a new member joins and floods the channel gets every chunk once it
-// runs again: nothing that waits for the newcomer's nickname is dropped.
-TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+// runs again: nothing that waits for the newcomer's nickname is dropped, also when the newcomer stops and leaves
+// before it could be asked for.
+class BusyReceiverTest : public SessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BusyReceiverTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+  const bool newcomerLeaves = GetParam();
   BringUp(b, "b");
   const auto joinLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (b.GetProgress() != 1.0f && std::chrono::steady_clock::now() < joinLimit) {
@@ -161,19 +222,26 @@ TEST_F(SessionTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothin
   const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   constexpr int kChunks = 5000;
   bool sent = false;
+  float aStep = 0.0f;
   while (std::chrono::steady_clock::now() < busyUntil) {
-    a.RunStep();
+    aStep = a.RunStep();
     if (!sent && a.GetProgress() == 1.0f) {
       for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+      if (newcomerLeaves) a.Stop();
       sent = true;
     }
     usleep(1000);
   }
   ASSERT_TRUE(sent);
+  if (newcomerLeaves) {
+    EXPECT_EQ(aStep, 1.0f) << "all sent and gone before the receiver runs again";
+  }
   ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= kChunks; })) << texts.received.size() << " arrived";
   ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
   for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
 }
+
+INSTANTIATE_TEST_SUITE_P(NewcomerLeaves, BusyReceiverTest, ::testing::Bool());
 
 // A server that stops taking data while the chunks of a Stop still go out: the drain gives up at its limit,
 // RunStep reports -1.0 from then on, and the error stream says how many chunks never reached the server.

@@ -24,6 +24,8 @@ const keys::KeyPair& TestKey() {
 
 }  // namespace
 
+const keys::PublicKey& ScriptedClient::OwnKey() { return TestKey().Public(); }
+
 ScriptedClient::ScriptedClient(std::uint16_t port, const std::string& address) {
   sockaddr_in v4{};
   sockaddr_in6 v6{};

@@ -2,12 +2,19 @@
 
 #include <charconv>
 
+#include "kss/Version.h"
+#include "silc/wire/NamePrep.h"
+
 namespace silc::cli {
 
 const char* const kUsage =
-    "usage: silc-client --server HOST[:PORT] [options]\n"
+    "Usage: silc-client --server HOST[:PORT] [OPTION]...\n"
+    "Connects to a SILC server, joins a channel, sends lines and prints each channel message that arrives as a\n"
+    "line \"<nick> text\".\n"
+    "\n"
+    "Options:\n"
     "  --server HOST[:PORT]  SILC server (port 706 unless given; [IPv6]:PORT for IPv6 addresses)\n"
-    "  --channel NAME        channel to join\n"
+    "  --channel NAME        channel to join (at most 256 bytes)\n"
     "  --key-dir DIR         where the key pair is kept (default $HOME/.silc)\n"
     "  --nick NAME           nickname (default: the user name)\n"
     "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
@@ -19,8 +26,17 @@ const char* const kUsage =
     "                        private-key mode when we may; nothing is sent while the channel lacks it\n"
     "  --count N             wait for N channel messages before leaving\n"
     "  --timeout SECONDS     give up after SECONDS (default 30)\n"
-    "  --help                this text\n"
-    "exit status: 0 done, 1 usage, 2 not connected, 3 not joined, 4 fewer messages than --count\n";
+    "  --help                show this text and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done, or after --help or --version\n"
+    "  1  bad command line\n"
+    "  2  not connected\n"
+    "  3  not joined\n"
+    "  4  fewer messages than --count\n";
+
+std::string VersionText() { return std::string("silc-client ") + kss::kVersion + "\n"; }
 
 namespace {
 
@@ -65,6 +81,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (name == "--version") {
+      options.version = true;
+      continue;
+    }
     if (name == "--sign") {
       options.sign = true;
       continue;
@@ -74,6 +94,9 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     if (name == "--server") {
       if (Status ok = ParseServer(value, options.host, options.port); !ok) return ok.TakeError();
     } else if (name == "--channel") {
+      if (value.size() > wire::kMaxChannelNameBytes)
+        return Error{"--channel: a name of " + std::to_string(value.size()) + " bytes is longer than the " +
+                     std::to_string(wire::kMaxChannelNameBytes) + " bytes a SILC channel name may hold"};
       options.channel = value;
     } else if (name == "--key-dir") {
       options.keyDir = value;
@@ -92,7 +115,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       return Error{"unknown option: " + name};
     }
   }
-  if (!options.help && options.host.empty()) return Error{"--server is required"};
+  if (options.help || options.version) return options;
+  if (options.host.empty()) return Error{"--server is required"};
   if (!options.lines.empty() && options.channel.empty()) return Error{"--send and --data need --channel"};
   if (options.count > 0 && options.channel.empty()) return Error{"--count needs --channel"};
   if (!options.channelSecretFile.empty() && options.channel.empty())

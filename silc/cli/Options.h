@@ -26,6 +26,7 @@ struct Options {
   bool sign = false;  // the --send lines go out signed with the key pair
   std::string channelSecretFile;  // the channel is private, under the key made from this file's secret
   bool help = false;
+  bool version = false;
 };
 
 // "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6 address (two colons or more) is taken whole.
@@ -34,5 +35,8 @@ Status ParseServer(const std::string& text, std::string& host, std::uint16_t& po
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
+
+// The --version text.
+std::string VersionText();
 
 }  // namespace silc::cli

@@ -1,6 +1,5 @@
 #include "silc/cli/Session.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,9 +12,12 @@
 #include <algorithm>
 
 #include "silc/client/Client.h"
+#include "silc/client/TerminalText.h"
 #include "silc/keys/FileIo.h"
+#include "silc/keys/PublicKey.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
+#include "silc/wire/Mime.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Notify.h"
 
@@ -42,14 +44,33 @@ struct State {
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
 
-// Text for a terminal: control characters other than tab and line end become '?', so that nothing a peer sends
-// can drive the terminal; a final line end is left out (the caller ends the line).
+// Text for a terminal: control characters other than tab and line end masked, so that nothing a peer sends can
+// drive the terminal; a final line end is left out (the caller ends the line).
 std::string Printable(ByteView bytes) {
-  std::string text(AsText(bytes));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  for (char& c : text)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) c = '?';
-  return text;
+  std::string_view text = AsText(bytes);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  return MaskControlCharacters(text, LineEnds::Keep);
+}
+
+// "[signed, ...] " with what the check of the signature found; nothing for an unsigned message.
+std::string SignatureTag(const SignatureCheck& signature) {
+  switch (signature.status) {
+    case SignatureStatus::Unsigned: return "";
+    case SignatureStatus::Verified: return "[signed, verified " + keys::FingerprintText(signature.fingerprint) + "] ";
+    case SignatureStatus::Failed: return "[signed, SIGNATURE FAILED] ";
+    case SignatureStatus::NoKey: return "[signed, no key] ";
+  }
+  return "";
+}
+
+// A data message as "[content type, N bytes] body" on one line; "[data, N bytes] ..." when it is no MIME
+// entity or names no content type.
+std::string DataText(ByteView message) {
+  auto entity = wire::MimeEntity::Decode(message);
+  const auto type = entity ? entity->GetField("Content-Type") : std::nullopt;
+  const ByteView body = type ? entity->Body() : message;
+  return "[" + MaskControlCharacters(type.value_or("data")) + ", " + std::to_string(body.size()) + " bytes] " +
+         MaskControlCharacters(AsText(body));
 }
 
 void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
@@ -57,19 +78,18 @@ void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
 }
 
 void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
-                      ByteView message) {
+                      ByteView message, const SignatureCheck& signature) {
   State& s = Of(client);
-  // The library does not verify signatures: "[signed]" only says the sender marked the message so.
-  const char* signedTag = (flags & wire::MessageFlag::Signed) != 0 ? "[signed] " : "";
-  const char* dataTag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
-  std::fprintf(s.out, "<%s> %s%s%s\n", sender->nickname.c_str(), signedTag, dataTag, Printable(message).c_str());
+  const std::string text = (flags & wire::MessageFlag::Data) != 0 ? DataText(message) : Printable(message);
+  std::fprintf(s.out, "<%s> %s%s\n", MaskControlCharacters(sender->nickname).c_str(), SignatureTag(signature).c_str(),
+               text.c_str());
   std::fflush(s.out);
   ++s.received;
 }
 
 void OnNotify(Client* client, Connection*, const Notification& n) {
   State& s = Of(client);
-  std::string nick = n.client ? n.client->nickname : "";
+  std::string nick = MaskControlCharacters(n.client ? n.client->nickname : "");
   std::string text = Printable(AsBytes(n.text));
   switch (static_cast<wire::NotifyType>(n.type)) {
     case wire::NotifyType::None: std::fprintf(s.out, "--- %s\n", text.c_str()); break;
@@ -188,11 +208,17 @@ std::string KeyDir(const Options& options) {
 }
 
 // Loads the key pair, or makes one on the first run. A pair that exists but does not load is never replaced.
-bool HaveKeys(Client& client, const Options& options) {
+bool HaveKeys(Client& client, const Options& options, std::FILE* err) {
   const std::string dir = KeyDir(options);
   const std::string pub = dir + "/silc-client.pub", prv = dir + "/silc-client.prv";
-  if (::access(pub.c_str(), F_OK) == 0 || ::access(prv.c_str(), F_OK) == 0) return client.LoadKeyPair(pub, prv, "");
-  return client.CreateKeyPair("", 0, pub, prv, "", "");
+  auto loaded = client.LoadOrCreateKeyPair(pub, prv, "");
+  if (!loaded) {
+    std::fprintf(err, "silc-client: no key pair: %s\n",
+                 keys::DescribeKeyPairFailure(loaded.GetError(), pub, prv, "").c_str());
+    return false;
+  }
+  if (!loaded->warning.empty()) std::fprintf(err, "silc-client: warning: %s\n", loaded->warning.c_str());
+  return true;
 }
 
 // The secret in path, without one final line end; an empty one, or one with a NUL byte, is refused.
@@ -240,10 +266,11 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   auto client = Client::Create(kOperations, nullptr, &state);
   state.client = client.get();
   if (!options.nick.empty()) client->SetNickname(options.nick);
-  if (!client->Init() || !HaveKeys(*client, options)) {
-    std::fprintf(err, "silc-client: no key pair\n");
+  if (!client->Init()) {
+    std::fprintf(err, "silc-client: cannot start the client: the user or host name is unknown\n");
     return kNotConnected;
   }
+  if (!HaveKeys(*client, options, err)) return kNotConnected;
   client->ConnectToServer(options.host, options.port, &state);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (!Finished(state) && std::chrono::steady_clock::now() < deadline) {

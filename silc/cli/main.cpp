@@ -14,5 +14,9 @@ int main(int argc, char** argv) {
     std::fputs(silc::cli::kUsage, stdout);
     return silc::cli::kDone;
   }
+  if (options->version) {
+    std::fputs(silc::cli::VersionText().c_str(), stdout);
+    return silc::cli::kDone;
+  }
   return silc::cli::RunSession(*options, stdout, stderr);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "silc/core/Bytes.h"
+#include "silc/keys/KeyPairStore.h"
 
 namespace silc::client {
 
@@ -52,6 +53,22 @@ struct ChannelEntry {
   std::string hmac;    // channel HMAC, "hmac-sha1-96"
   std::vector<ChannelMember> members;
   bool joined = false;
+};
+
+// What the check of a message's signature found. The sender's key is the one its server holds for the sender's
+// client ID (asked for with GETKEY, then kept until the client signs off or changes ID); a key the message
+// carries must be that same key.
+enum class SignatureStatus {
+  Unsigned,  // the message has no signed flag
+  Verified,  // the signature is the sender's
+  Failed,    // the signature does not verify, or the carried key is not the sender's
+  NoKey,     // the sender's key could not be obtained (no such key, no answer in time)
+};
+
+struct SignatureCheck {
+  SignatureStatus status = SignatureStatus::Unsigned;
+  ByteView signerKey;    // Verified: the sender's SILC public key blob
+  ByteView fingerprint;  // Verified: SHA-1 over signerKey
 };
 
 // Kinds of messages the say callback carries.
@@ -115,13 +132,15 @@ using PassphraseCompletion = void (*)(ByteView passphrase, void* context);
 struct ClientOperations {
   // 1. A message of the library itself, for a person to read.
   void (*say)(Client* client, Connection* conn, MessageType type, std::string_view text);
-  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set; the
-  //    library does not verify its signature.
+  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set once
+  //    its signature was checked (messages keep their order while the sender's key is asked for); signature
+  //    says what the check found, and its views last for the call. A data message from a member the server could
+  //    not name arrives with an empty nickname; other messages from such a member are dropped.
   void (*channelMessage)(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
-                         std::uint16_t flags, ByteView message);
-  // 3. A private message.
+                         std::uint16_t flags, ByteView message, const SignatureCheck& signature);
+  // 3. A private message, its signature checked as a channel message's.
   void (*privateMessage)(Client* client, Connection* conn, ClientEntry* sender, std::uint16_t flags,
-                         ByteView message);
+                         ByteView message, const SignatureCheck& signature);
   // 4. A notification from the server.
   void (*notify)(Client* client, Connection* conn, const Notification& notification);
   // 5. A command was sent (success true) or could not be sent.
@@ -193,6 +212,12 @@ class Client {
   bool LoadKeyPair(const std::string& publicPath, const std::string& privatePath, std::string_view passphrase);
   bool CreateKeyPair(std::string_view pkcs, unsigned bits, const std::string& publicPath,
                      const std::string& privatePath, std::string_view identifier, std::string_view passphrase);
+  // Loads the pair from both files, or makes one there (bits 0: 2048, owned by the user's names) only when
+  // neither file exists: a pair that does not load is never replaced. Says nothing; the caller reports the
+  // failure, which names the file and its fault, and the notes (a new pair, a private key open to others).
+  keys::KeyFileResult<keys::KeyPairNotes> LoadOrCreateKeyPair(const std::string& publicPath,
+                                                              const std::string& privatePath,
+                                                              std::string_view passphrase, unsigned bits = 0);
   bool HasKeyPair() const;
 
   // Starts a non-blocking connection; the outcome arrives as the connected callback (or failure, then
@@ -245,6 +270,8 @@ class Client {
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);
+  // The owner of a key pair made without an identifier: the user's names.
+  keys::Identifier OwnIdentifier() const;
   std::unique_ptr<ClientImpl> impl_;
 };
 

@@ -1,6 +1,7 @@
 // The client's key pair: loaded from or created into the two key files.
 #include "silc/client/ClientImpl.h"
 #include "silc/keys/KeyFiles.h"
+#include "silc/keys/KeyPairStore.h"
 
 namespace silc::client {
 
@@ -21,10 +22,7 @@ bool Client::CreateKeyPair(std::string_view pkcs, unsigned bits, const std::stri
     events.Say(MessageType::Error, "unsupported public key algorithm " + std::string(pkcs));
     return false;
   }
-  auto owner = identifier.empty()
-                   ? Result<keys::Identifier>(keys::DefaultIdentifier(impl_->username_, impl_->hostname_,
-                                                                      impl_->realname_))
-                   : keys::Identifier::Decode(identifier);
+  auto owner = identifier.empty() ? Result<keys::Identifier>(OwnIdentifier()) : keys::Identifier::Decode(identifier);
   if (!owner) {
     events.Say(MessageType::Error, "bad key identifier: " + owner.ErrorText());
     return false;
@@ -40,6 +38,20 @@ bool Client::CreateKeyPair(std::string_view pkcs, unsigned bits, const std::stri
   }
   impl_->keyPair_ = std::make_unique<keys::KeyPair>(std::move(*pair));
   return true;
+}
+
+keys::KeyFileResult<keys::KeyPairNotes> Client::LoadOrCreateKeyPair(const std::string& publicPath,
+                                                                    const std::string& privatePath,
+                                                                    std::string_view passphrase, unsigned bits) {
+  auto stored = keys::LoadOrCreateKeyPair(publicPath, privatePath, passphrase, OwnIdentifier(),
+                                          bits == 0 ? keys::KeyPair::kDefaultBits : bits);
+  if (!stored) return stored.TakeError();
+  impl_->keyPair_ = std::make_unique<keys::KeyPair>(std::move(stored->pair));
+  return std::move(stored->notes);
+}
+
+keys::Identifier Client::OwnIdentifier() const {
+  return keys::DefaultIdentifier(impl_->username_, impl_->hostname_, impl_->realname_);
 }
 
 bool Client::HasKeyPair() const { return impl_->keyPair_ != nullptr; }

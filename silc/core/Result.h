@@ -11,11 +11,12 @@ struct Error {
   std::string message;
 };
 
-template <class T>
+// E is Error or a richer failure of the same shape (a `message` and what else its callers need to tell apart).
+template <class T, class E = Error>
 class Result {
  public:
   Result(T value) : v_(std::move(value)) {}
-  Result(Error error) : v_(std::move(error)) {}
+  Result(E error) : v_(std::move(error)) {}
 
   bool Ok() const { return v_.index() == 0; }
   explicit operator bool() const { return Ok(); }
@@ -26,10 +27,11 @@ class Result {
   T& operator*() { return Value(); }
   const T& operator*() const { return Value(); }
   const std::string& ErrorText() const { return std::get<1>(v_).message; }
-  Error TakeError() { return std::move(std::get<1>(v_)); }
+  const E& GetError() const { return std::get<1>(v_); }
+  E TakeError() { return std::move(std::get<1>(v_)); }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
 // Result of an operation that yields nothing but can fail.

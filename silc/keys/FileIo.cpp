@@ -27,16 +27,17 @@ bool WriteAll(int fd, ByteView data) {
 
 }  // namespace
 
-Result<Bytes> ReadWholeFile(const std::string& path, std::size_t maxSize) {
+KeyFileResult<Bytes> ReadWholeFile(const std::string& path, std::size_t maxSize) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return SystemError("cannot open", path);
+  if (!in) return KeyFileError{SystemError("cannot open", path).message, KeyFileFault::Unreadable, path};
   Bytes data;
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     data.insert(data.end(), buffer, buffer + in.gcount());
-    if (data.size() > maxSize) return Error{"file " + path + " is too large to be a key file"};
+    if (data.size() > maxSize)
+      return KeyFileError{"file " + path + " is too large to be a key file", KeyFileFault::NotAKeyFile, path};
   }
-  if (in.bad()) return SystemError("cannot read", path);
+  if (in.bad()) return KeyFileError{SystemError("cannot read", path).message, KeyFileFault::Unreadable, path};
   return data;
 }
 

@@ -9,13 +9,18 @@ namespace {
 
 constexpr std::size_t kMaxKeyFile = 64 * 1024;
 
+// The decoder's failure, told of the file it read.
+KeyFileError InFile(const std::string& path, KeyFileError error) {
+  return KeyFileError{path + ": " + error.message, error.fault, path};
+}
+
 }  // namespace
 
-Result<PublicKey> LoadPublicKey(const std::string& path) {
+KeyFileResult<PublicKey> LoadPublicKey(const std::string& path) {
   auto file = ReadWholeFile(path, kMaxKeyFile);
   if (!file) return file.TakeError();
   auto key = DecodePublicKeyFile(*file);
-  if (!key) return Error{path + ": " + key.ErrorText()};
+  if (!key) return InFile(path, key.TakeError());
   return key;
 }
 
@@ -31,15 +36,18 @@ Status SaveKeyPair(const KeyPair& pair, const std::string& publicPath, const std
   return SavePublicKey(publicPath, pair.Public());
 }
 
-Result<KeyPair> LoadKeyPair(const std::string& publicPath, const std::string& privatePath,
-                            std::string_view passphrase) {
+KeyFileResult<KeyPair> LoadKeyPair(const std::string& publicPath, const std::string& privatePath,
+                                   std::string_view passphrase) {
   auto pub = LoadPublicKey(publicPath);
   if (!pub) return pub.TakeError();
   auto file = ReadWholeFile(privatePath, kMaxKeyFile);
   if (!file) return file.TakeError();
   auto priv = DecodePrivateKeyFile(*file, passphrase);
-  if (!priv) return Error{privatePath + ": " + priv.ErrorText()};
-  return KeyPair::Join(std::move(*pub), std::move(*priv));
+  if (!priv) return InFile(privatePath, priv.TakeError());
+  auto pair = KeyPair::Join(std::move(*pub), std::move(*priv));
+  if (!pair)
+    return KeyFileError{privatePath + ", " + publicPath + ": " + pair.ErrorText(), KeyFileFault::Damaged, privatePath};
+  return std::move(*pair);
 }
 
 }  // namespace silc::keys

@@ -6,6 +6,7 @@
 
 #include "silc/core/Bytes.h"
 #include "silc/core/Result.h"
+#include "silc/keys/KeyFileError.h"
 #include "silc/keys/KeyPair.h"
 #include "silc/keys/PublicKey.h"
 
@@ -15,20 +16,21 @@ namespace silc::keys {
 // "\n-----END SILC PUBLIC KEY-----\n".
 std::string EncodePublicKeyFile(const PublicKey& key);
 // The header must match exactly; the footer is cut off by its length. Base64 is tried first, then binary.
-Result<PublicKey> DecodePublicKeyFile(ByteView file);
+KeyFileResult<PublicKey> DecodePublicKeyFile(ByteView file);
 
 // The binary private key file: magic, AES-256-CBC over length, key and padding, HMAC-SHA1-96. The passphrase
 // (possibly empty, which is handled like any other) derives the cipher and MAC keys.
 Bytes EncodePrivateKeyFile(const PrivateKey& key, std::string_view passphrase);
 // A wrong passphrase and a damaged file both fail the MAC check and are refused.
-Result<PrivateKey> DecodePrivateKeyFile(ByteView file, std::string_view passphrase);
+KeyFileResult<PrivateKey> DecodePrivateKeyFile(ByteView file, std::string_view passphrase);
 
-Result<PublicKey> LoadPublicKey(const std::string& path);
+KeyFileResult<PublicKey> LoadPublicKey(const std::string& path);
 Status SavePublicKey(const std::string& path, const PublicKey& key);
 
 // The private key file is created with owner-only permissions; both files are replaced atomically.
 Status SaveKeyPair(const KeyPair& pair, const std::string& publicPath, const std::string& privatePath,
                    std::string_view passphrase);
-Result<KeyPair> LoadKeyPair(const std::string& publicPath, const std::string& privatePath, std::string_view passphrase);
+KeyFileResult<KeyPair> LoadKeyPair(const std::string& publicPath, const std::string& privatePath,
+                                   std::string_view passphrase);
 
 }  // namespace silc::keys

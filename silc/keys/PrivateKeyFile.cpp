@@ -68,31 +68,34 @@ Bytes EncodeInnerKey(const PrivateKey& key) {
   return inner;
 }
 
-Result<PrivateKey> DecodeInnerKey(ByteView inner) {
+KeyFileError Damaged(std::string message) { return KeyFileError{std::move(message), KeyFileFault::Damaged}; }
+
+KeyFileResult<PrivateKey> DecodeInnerKey(ByteView inner) {
   ByteReader reader(inner);
   ByteView alg;
   std::uint32_t version = 0;
   reader.Len16(alg) && reader.U32(version);
-  if (!reader.Ok() || AsText(alg) != "rsa") return Error{"the private key file holds no RSA key"};
-  if (version != kKeyVersion1) return Error{"unsupported private key version"};
+  if (!reader.Ok() || AsText(alg) != "rsa")
+    return KeyFileError{"the private key file holds no RSA key", KeyFileFault::NotAKeyFile};
+  if (version != kKeyVersion1) return KeyFileError{"unsupported private key version", KeyFileFault::NotAKeyFile};
   ParamBldPtr bld(OSSL_PARAM_BLD_new());
   std::vector<BignumPtr> values;
   for (const char* name : kRsaParams) {
     ByteView value;
-    if (!reader.Len32(value) || value.empty()) return Error{"damaged private key"};
+    if (!reader.Len32(value) || value.empty()) return Damaged("damaged private key");
     values.push_back(BytesBignum(value));
     if (!values.back() || !OSSL_PARAM_BLD_push_BN(bld.get(), name, values.back().get()))
-      return Error{"out of memory reading the private key"};
+      return Damaged("out of memory reading the private key");
   }
   ParamsPtr params(OSSL_PARAM_BLD_to_param(bld.get()));
   PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   EVP_PKEY* key = nullptr;
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
       EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1)
-    return Error{"the private key values are not usable"};
+    return Damaged("the private key values are not usable");
   std::shared_ptr<EVP_PKEY> owned(key, EVP_PKEY_free);
   PkeyCtxPtr check(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
-  if (!check || EVP_PKEY_pairwise_check(check.get()) != 1) return Error{"the private key values do not agree"};
+  if (!check || EVP_PKEY_pairwise_check(check.get()) != 1) return Damaged("the private key values do not agree");
   return PrivateKey(std::move(owned));
 }
 
@@ -117,26 +120,29 @@ Bytes EncodePrivateKeyFile(const PrivateKey& key, std::string_view passphrase) {
   return file;
 }
 
-Result<PrivateKey> DecodePrivateKeyFile(ByteView file, std::string_view passphrase) {
-  if (!AsText(file).starts_with(kHeader)) return Error{"not a SILC private key file (header missing)"};
+KeyFileResult<PrivateKey> DecodePrivateKeyFile(ByteView file, std::string_view passphrase) {
+  if (!AsText(file).starts_with(kHeader))
+    return KeyFileError{"not a SILC private key file (header missing)", KeyFileFault::NotAKeyFile};
   if (file.size() < kHeader.size() + kFooter.size() + 4 + kBlock + kMacLength)
-    return Error{"SILC private key file too short"};
+    return Damaged("damaged SILC private key file (cut short)");
   ByteView blob = file.subspan(kHeader.size(), file.size() - kHeader.size() - kFooter.size());
   ByteView body = blob.first(blob.size() - kMacLength), mac = blob.last(kMacLength);
   ByteReader reader(body);
   std::uint32_t magic = 0;
   reader.U32(magic);
-  if (magic != kMagic) return Error{"not a SILC private key file (bad magic)"};
+  if (magic != kMagic) return KeyFileError{"not a SILC private key file (bad magic)", KeyFileFault::NotAKeyFile};
   FileKeys keys = DeriveFileKeys(passphrase);
   Bytes expected = Mac(keys.macKey, body);
   if (CRYPTO_memcmp(expected.data(), mac.data(), kMacLength) != 0)
-    return Error{"wrong passphrase for the private key file, or the file is damaged"};
+    return KeyFileError{"wrong passphrase for the private key file, or the file is damaged",
+                        KeyFileFault::WrongPassphrase};
   ByteView cipherText = reader.Rest();
-  if (cipherText.size() % kBlock != 0) return Error{"damaged private key file"};
+  if (cipherText.size() % kBlock != 0) return Damaged("damaged private key file");
   Bytes plain = AesCbc(keys.cipherKey, cipherText, false);
   ByteReader plainReader(plain);
   ByteView inner;
-  auto key = plainReader.Len32(inner) ? DecodeInnerKey(inner) : Result<PrivateKey>(Error{"damaged private key"});
+  auto key =
+      plainReader.Len32(inner) ? DecodeInnerKey(inner) : KeyFileResult<PrivateKey>(Damaged("damaged private key"));
   OPENSSL_cleanse(plain.data(), plain.size());
   return key;
 }

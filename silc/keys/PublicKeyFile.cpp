@@ -21,16 +21,18 @@ std::string EncodePublicKeyFile(const PublicKey& key) {
   return out;
 }
 
-Result<PublicKey> DecodePublicKeyFile(ByteView file) {
+KeyFileResult<PublicKey> DecodePublicKeyFile(ByteView file) {
   std::string_view text = AsText(file);
-  if (!text.starts_with(kHeader) || text.size() < kHeader.size() + kFooter.size())
-    return Error{"not a SILC public key file (header missing)"};
+  if (!text.starts_with(kHeader))
+    return KeyFileError{"not a SILC public key file (header missing)", KeyFileFault::NotAKeyFile};
+  if (text.size() < kHeader.size() + kFooter.size())
+    return KeyFileError{"damaged SILC public key file (cut short)", KeyFileFault::Damaged};
   ByteView body = file.subspan(kHeader.size(), file.size() - kHeader.size() - kFooter.size());
   auto key = PublicKey::FromBlob(Base64Decode(AsText(body)));
-  if (key) return key;
+  if (key) return std::move(*key);
   auto binary = PublicKey::FromBlob(body);
-  if (binary) return binary;
-  return Error{"damaged SILC public key file: " + key.ErrorText()};
+  if (binary) return std::move(*binary);
+  return KeyFileError{"damaged SILC public key file: " + key.ErrorText(), KeyFileFault::Damaged};
 }
 
 }  // namespace silc::keys

@@ -172,6 +172,8 @@ std::string ReplaceProhibitedCharacters(std::string_view text) {
 
 std::optional<std::string> PrepareIdentifier(std::string_view text) { return Prepare(text, U"!*,?@", 128); }
 
-std::optional<std::string> PrepareChannelName(std::string_view text) { return Prepare(text, U"", 256); }
+std::optional<std::string> PrepareChannelName(std::string_view text) {
+  return Prepare(text, U"", kMaxChannelNameBytes);
+}
 
 }  // namespace silc::wire

@@ -3,6 +3,7 @@
 // Servers prepare every name they receive; clients use the same rules to make names that servers accept.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,10 @@ namespace silc::wire {
 // Nicknames and other identifiers; also refuses ! * , ? @. At most 128 bytes.
 std::optional<std::string> PrepareIdentifier(std::string_view text);
 
-// Channel names; at most 256 bytes.
+// The longest channel name, in bytes; clients of other makes cut longer names to this length.
+inline constexpr std::size_t kMaxChannelNameBytes = 256;
+
+// Channel names; at most kMaxChannelNameBytes.
 std::optional<std::string> PrepareChannelName(std::string_view text);
 
 // True for a code point that no name may hold: spaces, controls, private use, non-characters, surrogates,

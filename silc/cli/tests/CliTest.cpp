@@ -1,5 +1,6 @@
 // silc-client as a process against the local server: exit statuses, and one instance hearing another.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,10 +105,11 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, OneInstanceHearsAnother) {
   ASSERT_TRUE(server.Running());
-  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "3", "--timeout", "30"}));
+  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "4", "--timeout", "30"}));
   ASSERT_TRUE(listener.WaitForOutput("Joined kss")) << listener.Errors() << server.Log();
   CliProcess sender(dir, "sender", Args({"--channel", "kss", "--nick", "snd", "--send", "hello there", "--data",
-                                         "<chunk id='1'/>"}));
+                                         "<chunk id='1'/>", "--data",
+                                         "Content-Type: application/x-kss\r\n\r\n<chunk>\nline\x1b[2J</chunk>"}));
   EXPECT_EQ(sender.Wait(), 0) << sender.Errors();
   CliProcess signer(dir, "signer", Args({"--channel", "kss", "--nick", "sig", "--sign", "--send", "vouched for"}));
   EXPECT_EQ(signer.Wait(), 0) << signer.Errors();
@@ -115,8 +117,11 @@ TEST_F(CliTest, OneInstanceHearsAnother) {
   std::string heard = listener.Output();
   EXPECT_NE(heard.find("Join: snd"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<snd> hello there\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("<snd> [data] <chunk id='1'/>\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("<sig> [signed] vouched for\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<snd> [data, 15 bytes] <chunk id='1'/>\n"), std::string::npos) << heard;
+  // A MIME entity on one line: its content type, body length and body, control characters masked.
+  EXPECT_NE(heard.find("<snd> [application/x-kss, 24 bytes] <chunk>?line?[2J</chunk>\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<sig> [signed, verified "), std::string::npos) << heard;
+  EXPECT_NE(heard.find("] vouched for\n"), std::string::npos) << heard;
 }
 
 TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
@@ -130,14 +135,22 @@ TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
   EXPECT_EQ(fs::status(keys).permissions() & fs::perms::all, fs::perms::owner_all);
   const auto made = fs::last_write_time(keys + "/silc-client.prv");
 
+  const std::string privateKey = keys + "/silc-client.prv";
+  ASSERT_EQ(::chmod(privateKey.c_str(), 0644), 0);  // used, with a word on how to close it
   CliProcess second(dir, "second", args);
   ASSERT_EQ(second.Wait(), 0) << second.Errors();
-  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+  EXPECT_EQ(fs::last_write_time(privateKey), made);
+  EXPECT_NE(second.Errors().find("warning: the private key file " + privateKey + " is open to other users"),
+            std::string::npos)
+      << second.Errors();
+  EXPECT_NE(second.Errors().find("chmod 600 " + privateKey + "\n"), std::string::npos) << second.Errors();
 
   fs::remove(keys + "/silc-client.pub");  // a pair that no longer loads is refused, never replaced
   CliProcess third(dir, "third", args);
   EXPECT_EQ(third.Wait(), 2);
-  EXPECT_EQ(fs::last_write_time(keys + "/silc-client.prv"), made);
+  EXPECT_EQ(fs::last_write_time(privateKey), made);
+  EXPECT_NE(third.Errors().find("no key pair: " + keys + "/silc-client.pub: missing"), std::string::npos)
+      << third.Errors();
 }
 
 TEST_F(CliTest, ExitStatusSaysHowFarItGot) {

@@ -66,8 +66,10 @@ TEST(Options, RefusesWhatCannotWork) {
       {"--server", "h", "--count", "3"},                    // waiting without a channel
       {"--server", "h", "--channel", "c", "--count", "-1"},  // not a number
       {"--server", "h", "--timeout", "0"},
+      {"--server", "h", "--channel", std::string(257, 'c')},  // servers or other clients would cut it
   };
   for (const auto& args : bad) EXPECT_FALSE(ParseOptions(args)) << (args.empty() ? "" : args.back());
+  EXPECT_TRUE(ParseOptions({"--server", "h", "--channel", std::string(256, 'c')}));
   auto help = ParseOptions({"--help"});
   ASSERT_TRUE(help);
   EXPECT_TRUE(help->help);
