@@ -15,15 +15,19 @@ using Kestrova::load::Outcome;
 
 constexpr auto kLimit = 600s;
 
-void Report(const std::string& what, const std::function<Outcome()>& run) {
+// Prints the figures of one scenario; the CPU time per chunk only where chunks are what it measures.
+void Report(const std::string& what, bool chunks, const std::function<Outcome()>& run) {
   std::printf("%-52s ", what.c_str());
   std::fflush(stdout);
   Outcome outcome = run();
   const auto& f = outcome.figures;
-  double perChunk = f.delivered ? f.serverCpuSeconds * 1e6 / static_cast<double>(f.delivered) : 0;
-  std::printf("%7.2f s  %7zu delivered  server cpu %7.2f s (%6.1f us/chunk)  peak server %6ld KB, host %6ld KB  %s\n",
-              f.seconds, f.delivered, f.serverCpuSeconds, perChunk, f.serverPeakKb, f.hostPeakKb,
-              outcome.Ok() ? "ok" : ("FAILED: " + outcome.failure.substr(0, 300)).c_str());
+  char perChunk[32] = "";
+  if (chunks && f.delivered > 0)
+    std::snprintf(perChunk, sizeof perChunk, " (%.1f us/chunk)",
+                  f.serverCpuSeconds * 1e6 / static_cast<double>(f.delivered));
+  std::printf("%7.2f s to %s  %7zu delivered  server cpu %6.2f s%s  peak server %6ld KB, host %6ld KB  %s\n",
+              f.seconds, chunks ? "deliver" : "join", f.delivered, f.serverCpuSeconds, perChunk, f.serverPeakKb,
+              f.hostPeakKb, outcome.Ok() ? "ok" : ("FAILED: " + outcome.failure.substr(0, 300)).c_str());
   std::fflush(stdout);
 }
 
@@ -31,10 +35,11 @@ void Report(const std::string& what, const std::function<Outcome()>& run) {
 
 int main() {
   using namespace Kestrova::load;
-  Report("2 receivers, 10 senders x 10000 chunks of 200 B", [] { return Delivery(2, 10, 10000, 200, kLimit); });
-  Report("50 hosts joining at once", [] { return JoinStorm(50, kLimit); });
-  Report("200 hosts joining at once", [] { return JoinStorm(200, kLimit); });
-  Report("1 member stopped, 2 senders x 10000 chunks of 200 B", [] { return StoppedMember(2, 10000, 200, kLimit); });
-  Report("receiver busy 3 s, 1 new sender x 10000 of 200 B", [] { return BusyReceiver(3s, 10000, 200, kLimit); });
+  Report("2 receivers, 10 senders x 10000 chunks of 200 B", true, [] { return Delivery(2, 10, 10000, 200, kLimit); });
+  Report("50 hosts joining at once", false, [] { return JoinStorm(50, kLimit); });
+  Report("200 hosts joining at once", false, [] { return JoinStorm(200, kLimit); });
+  Report("1 member stopped, 2 senders x 10000 chunks of 200 B", true,
+         [] { return StoppedMember(2, 10000, 200, kLimit); });
+  Report("receiver busy 3 s, 1 new sender x 10000 of 200 B", true, [] { return BusyReceiver(3s, 10000, 200, kLimit); });
   return 0;
 }

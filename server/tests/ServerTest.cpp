@@ -476,8 +476,8 @@ TEST_F(ServerTest, WhatAClientSentBeforeHangingUpIsServed) {
   Bytes burst;
   auto append = [&](const Bytes& packet) { burst.insert(burst.end(), packet.begin(), packet.end()); };
   for (std::uint16_t i = 1; i <= 170; ++i)
-    append(alice->EncodePacket(wire::PacketType::Command, *wire::EncodeCommand(CommandId::Whois, i, std::span(&lookup, 1)),
-                               alice->ServerId()));
+    append(alice->EncodePacket(wire::PacketType::Command,
+                               *wire::EncodeCommand(CommandId::Whois, i, std::span(&lookup, 1)), alice->ServerId()));
   constexpr int kMessages = 20;  // 80 KB: more than one read of the server takes, less than its socket holds
   for (int i = 0; i < kMessages; ++i)
     append(alice->EncodeChannelMessage(AsBytes(std::to_string(i) + ":" + std::string(4000, 'x'))));

@@ -71,7 +71,8 @@ std::string SendAndDeliver(Fleet& fleet, const std::vector<Host*>& receivers, in
   for (std::size_t i = 0; i < sending.size() && after == Senders::Leave; ++i) {
     auto status = sending[i]->Process().Wait(limit);
     if (status != 0)
-      return "sender " + std::to_string(i + 1) + (status ? " exited with " + std::to_string(*status) : " did not exit") +
+      return "sender " + std::to_string(i + 1) +
+             (status ? " exited with " + std::to_string(*status) : " did not exit") +
              ":\n" + sending[i]->Output();
   }
   if (!delivered) {
@@ -151,7 +152,8 @@ Outcome StoppedMember(int senders, std::size_t chunks, std::size_t bytes, std::c
   stopped.Process().Signal(SIGCONT);
   if (outcome.Ok() && !dropped) outcome.failure = "the server did not drop the stopped member";
   bool told = fleet.PollUntil([&] { return stopped.Output().find(reason) != std::string::npos; }, limit);
-  if (outcome.Ok() && !told) outcome.failure = "the stopped member did not report why it was dropped:\n" + stopped.Output();
+  if (outcome.Ok() && !told)
+    outcome.failure = "the stopped member did not report why it was dropped:\n" + stopped.Output();
   return Finish(fleet, std::move(outcome), limit);
 }
 
