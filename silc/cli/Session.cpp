@@ -278,6 +278,12 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     client->RunOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // Stay a moment after signed lines, so that the others on the channel can still fetch our key to verify them.
+  const auto linger = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.sign ? 500 : 40);
+  while (state.connection != nullptr && std::chrono::steady_clock::now() < linger) {
+    client->RunOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   if (!Finished(state)) std::fprintf(err, "silc-client: timed out\n");
   // What was sent still goes out before the socket closes: the drain ends once the server has read it all.
   auto drain = client->StopAndDrain(std::chrono::seconds(10));
