@@ -102,6 +102,39 @@ TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
 }
 
+// Sends the document of every chunk it is given on through `transfer`.
+class DocumentResender final : public KIChunkReceiver {
+ public:
+  explicit DocumentResender(SilcDataTransfer& transfer) : transfer_(transfer) {}
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "resender"; }
+  bool ReceiveChunk(KIXMLNode1* chunk) override {
+    transfer_.Send(chunk->Parent());
+    return true;
+  }
+
+ private:
+  SilcDataTransfer& transfer_;
+};
+
+// What one instance sends another receives, bytes that are not UTF-8 too; a receiver may send the document of
+// the chunk it was given, and its text arrives.
+TEST_F(SessionTest, ALatinChunkArrivesAndItsDocumentSentOnArrivesBack) {
+  Texts atA;
+  a.Subscribe(&atA, kKind);
+  DocumentResender resender(b);
+  b.Subscribe(&resender, kKind);
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  SendChunk(a, "M\xFCller");
+  ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("M\xFCller")});
+  EXPECT_EQ(atA.received, std::vector<std::string>{Expected("M\xFCller")});
+}
+
 // b trusts a's key only: a's signed chunks arrive, a's unsigned ones and the one c signs with its own key do not.
 // a trusts c's key, so that the test knows c's chunk has been relayed to b before a sends.
 TEST_F(SessionTest, WithTrustedKeysOnlyChunksSignedByATrustedKeyArrive) {
@@ -269,6 +302,15 @@ TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
       << said;
 }
 
+// Steps one object alone until it has joined (the other is not brought up yet, so it must not be stepped).
+bool JoinAlone(SilcDataTransfer& transfer) {
+  for (int i = 0; i < 20000 && transfer.GetProgress() != 1.0f; ++i) {
+    transfer.RunStep();
+    usleep(1000);
+  }
+  return transfer.GetProgress() == 1.0f;
+}
+
 // Configures a channel secret as a host does: a <channel-secret> child holding the text.
 bool ConfigureSecret(SilcDataTransfer& transfer, const char* secret) {
   auto configuration = MakeXml<TiXmlElement>("configuration");
@@ -289,7 +331,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
   ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
   BringUp(a, "a");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(JoinAlone(a));
   EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
   BringUp(b, "b");
   BringUp(outsider, "outsider");
@@ -323,7 +365,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
 TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
   ASSERT_FALSE(ConfigureSecret(a, ""));
   BringUp(b, "b");  // b founds the channel without a secret
-  ASSERT_TRUE(DriveUntil([&] { return b.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(JoinAlone(b));
   BringUp(a, "a");
   ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
   DriveRounds(100);

@@ -265,7 +265,7 @@ class Client {
   void Stop();
   // Stops like Stop(), but what the connected sessions had queued (channel messages among it) still goes out:
   // the drain, which outlives the client, writes it in its own steps and closes each socket once the server
-  // has acknowledged every channel message, or when limit has passed.
+  // has read it all, or when limit has passed.
   std::unique_ptr<OutputDrain> StopAndDrain(std::chrono::milliseconds limit);
 
  private:

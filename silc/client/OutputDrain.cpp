@@ -22,13 +22,25 @@ void OutputDrain::Step() {
     if (!s.socket.IsOpen()) continue;
     Peer peer = Discard(s.socket);
     if (peer == Peer::Open) peer = Write(s);
-    // After a reset the system forgets what was unacknowledged: the last figure stands.
+    // After a reset the system forgets what was unacknowledged: the last figure stands. A FIN sent counts as one.
     if (peer != Peer::Failed) {
+      std::uint64_t unacknowledged = s.socket.Unacknowledged();
+      if (s.ended && unacknowledged > 0) --unacknowledged;
       const std::uint64_t written = s.queue.Taken();
-      s.acknowledged = written - std::min<std::uint64_t>(written, s.socket.Unacknowledged());
+      s.acknowledged = written - std::min(written, unacknowledged);
     }
-    if (peer != Peer::Open || s.queue.MessagesAfter(s.acknowledged) == 0) Finish(s, false);
-    else if (now >= deadline_) Finish(s, true);
+    if (peer == Peer::Open && s.queue.Size() == 0 && !s.ended) {
+      // A session that sent no message lately owes nothing. Otherwise the stream is ended after the last byte
+      // and kept until the server closes its side: then it has read everything, whatever it does on a reset.
+      if (s.queue.MessagesAfter(0) == 0) {
+        Finish(s, false);
+        continue;
+      }
+      s.socket.ShutdownWrite();
+      s.ended = true;
+    }
+    if (peer != Peer::Open) Finish(s, false);
+    else if (now >= deadline_) Finish(s, s.queue.MessagesAfter(s.acknowledged) > 0);
   }
 }
 

@@ -1,7 +1,8 @@
 // What a stopped client still owed its servers: the output its connections had queued, channel messages among
-// it. The drain writes it out as each server takes it and closes each socket once the server has acknowledged
-// every channel message, or gives up at its deadline. Nothing is handed to the client any more: what arrives is
-// read and discarded, so that the server is not held up by a full socket.
+// it. The drain writes it out as each server takes it, ends each stream after its last byte and closes it once
+// the server has closed its side too, having read everything; at its deadline it gives up and counts the channel
+// messages the server never acknowledged. Nothing is handed to the client any more: what arrives is read and
+// discarded, so that the server is not held up by a full socket.
 #pragma once
 
 #include <vector>
@@ -29,6 +30,7 @@ class OutputDrain {
     TcpStream socket;
     wire::OutputQueue queue;
     std::uint64_t acknowledged = 0;  // stream position up to which the server's side acknowledged the bytes
+    bool ended = false;              // everything is written and the sending direction shut down
   };
   enum class Peer { Open, Closed, Failed };
 

@@ -87,6 +87,10 @@ Result<TcpStream::Io> TcpStream::Write(ByteView data, std::size_t& n) {
   return SystemError("send", errno);
 }
 
+void TcpStream::ShutdownWrite() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 std::size_t TcpStream::Unacknowledged() const {
   int queued = 0;
   if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;

@@ -1,10 +1,14 @@
 #include "xml/tests/EngineStreams.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "xml/Utf8.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlStreamEnd.h"
+#include "xml/XmlText.h"
+#include "xml/XmlWalk.h"
 
 namespace Kestrova::testing {
 
@@ -47,15 +51,28 @@ std::string EngineStreamedPrefix(std::string_view text) {
   return tag;
 }
 
+// The engine's stream input operator collects the prefix and parses it as UTF-8 when the text begins with a
+// byte order mark; text that is not UTF-8 is parsed from the same prefix in the engine's legacy encoding.
 bool ReadXmlThroughStream(const char* text, std::size_t length, TiXmlDocument& document) {
   ClearChildren(document);
   document.ClearError();
   std::string_view view(text, length);
   view = view.substr(0, view.find('\0'));
-  if (!IsValidUtf8(view) || !WithinNestingLimit(view)) return false;
-  std::istringstream in((view.starts_with(kByteOrderMark) ? "" : std::string(kByteOrderMark)) + std::string(view));
-  in >> document;
-  return true;
+  if (!StreamedLength(view)) return false;  // the engine's reader would fail an assertion
+  const std::string prefix = EngineStreamedPrefix(view);
+  const bool utf8 = IsValidUtf8(prefix);
+  const std::string mark(utf8 && !prefix.starts_with(kByteOrderMark) ? kByteOrderMark : "");
+  if (!WithinNestingLimit(mark + prefix)) return false;
+  if (utf8) {
+    std::istringstream in(mark + std::string(view));
+    in >> document;
+  } else {
+    document.Parse(prefix.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  }
+  if (FirstElementComplete(document)) return true;
+  ClearChildren(document);
+  document.ClearError();
+  return false;
 }
 
 std::string WriteXmlThroughStream(const TiXmlNode& node) {
@@ -69,6 +86,25 @@ std::string WriteXmlThroughStream(const TiXmlNode& node) {
     if (child->ToElement()) break;
   }
   return out.str();
+}
+
+std::size_t ParsedDepth(std::string_view text, bool* fault) {
+  TiXmlDocument document;
+  const std::string input(text);
+  if (IsValidUtf8(input)) {
+    const std::string mark(input.starts_with(kByteOrderMark) ? "" : kByteOrderMark);
+    document.Parse((mark + input).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  } else {
+    document.Parse(input.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  }
+  if (fault) *fault = document.Error();
+  std::size_t deepest = 0;
+  ForEachInSubtree(&document, [&deepest](TiXmlNode& node) {
+    std::size_t depth = 0;
+    for (const TiXmlNode* at = &node; at; at = at->Parent()) depth += at->Type() == TiXmlNode::TINYXML_ELEMENT;
+    deepest = std::max(deepest, depth);
+  });
+  return deepest;
 }
 
 std::string Dump(const TiXmlDocument& document) {

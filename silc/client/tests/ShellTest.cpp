@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -109,7 +110,12 @@ class ShellTest : public ::testing::Test {
     std::uint8_t buffer[65536];
     for (int i = 0; i < 64 && reading; ++i) {
       ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
+      if (n == 0 || (n < 0 && errno != EAGAIN)) {  // the client ended its stream: the server closes too
+        ::close(peer);
+        peer = -1;
+        return;
+      }
+      if (n < 0) break;
       server.Receive(ByteView(buffer, static_cast<std::size_t>(n)));
     }
     Bytes out = server.TakeOutput();
