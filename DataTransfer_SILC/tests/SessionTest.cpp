@@ -387,6 +387,15 @@ TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
       << said;
 }
 
+// Steps one object alone until it has joined (the other is not brought up yet, so it must not be stepped).
+bool JoinAlone(SilcDataTransfer& transfer) {
+  for (int i = 0; i < 20000 && transfer.GetProgress() != 1.0f; ++i) {
+    transfer.RunStep();
+    usleep(1000);
+  }
+  return transfer.GetProgress() == 1.0f;
+}
+
 // Configures a channel secret as a host does: a <channel-secret> child holding the text.
 bool ConfigureSecret(SilcDataTransfer& transfer, const char* secret) {
   auto configuration = MakeXml<TiXmlElement>("configuration");
@@ -407,7 +416,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
   ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
   BringUp(a, "a");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(JoinAlone(a));
   EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
   BringUp(b, "b");
   BringUp(outsider, "outsider");
@@ -441,7 +450,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
 TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
   ASSERT_FALSE(ConfigureSecret(a, ""));
   BringUp(b, "b");  // b founds the channel without a secret
-  ASSERT_TRUE(DriveUntil([&] { return b.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(JoinAlone(b));
   BringUp(a, "a");
   ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
   DriveRounds(100);

@@ -228,13 +228,19 @@ bool ScriptedClient::Join(const std::string& channel) {
   return true;
 }
 
-bool ScriptedClient::SendChannelMessage(ByteView data) {
+Bytes ScriptedClient::EncodeChannelMessage(ByteView data) {
   auto sender = wire::ClientId::From(clientId_);
   auto channel = wire::ChannelId::From(channelId_);
-  if (keys_.empty() || !sender || !channel) return false;
+  if (keys_.empty() || !sender || !channel) return {};
   auto payload = keys_.back().Encrypt(wire::MessageFlag::Data, data, *sender, *channel);
-  if (!payload) return false;
-  SendPacket(wire::PacketType::ChannelMessage, *payload, channelId_);
+  if (!payload) return {};
+  return EncodePacket(wire::PacketType::ChannelMessage, *payload, channelId_);
+}
+
+bool ScriptedClient::SendChannelMessage(ByteView data) {
+  Bytes packet = EncodeChannelMessage(data);
+  if (packet.empty()) return false;
+  SendRaw(packet);
   return true;
 }
 

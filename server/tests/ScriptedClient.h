@@ -67,6 +67,8 @@ class ScriptedClient {
   bool Join(const std::string& channel);
   const wire::Id& ChannelId() const { return channelId_; }
   bool SendChannelMessage(ByteView data);
+  // A channel message packet under the newest channel key; empty before a JOIN.
+  Bytes EncodeChannelMessage(ByteView data);
   // Waits until count channel messages are received in all.
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds limit = kWait);
   const std::vector<Received>& Messages() const { return messages_; }

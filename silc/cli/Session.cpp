@@ -15,6 +15,7 @@
 
 #include "silc/client/Client.h"
 #include "silc/client/PartialAssembler.h"
+#include "silc/client/OutputDrain.h"
 #include "silc/client/TerminalText.h"
 #include "silc/keys/FileIo.h"
 #include "silc/keys/PublicKey.h"
@@ -312,20 +313,31 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     state.partials.Expire(std::chrono::steady_clock::now());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // What is still queued (a file in fragments) leaves first, within the time left.
+  // What is still queued (a file in fragments) leaves at the rate the connection drains, within the time left.
   while (state.connection != nullptr && client->QueuedBytes(state.connection) > 0 &&
          std::chrono::steady_clock::now() < deadline) {
     client->RunOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // Give the last lines a chance to leave before the socket closes.
-  for (int i = 0; i < 20 && state.connection != nullptr; ++i) {
+  // Stay a moment after signed lines, so that the others on the channel can still fetch our key to verify them.
+  const auto linger = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.sign ? 500 : 40);
+  while (state.connection != nullptr && std::chrono::steady_clock::now() < linger) {
     client->RunOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!Finished(state)) std::fprintf(err, "silc-client: timed out\n");
-  client->Stop();
+  // What was sent still goes out before the socket closes: the drain ends once the server has read it all.
+  auto drain = client->StopAndDrain(std::chrono::seconds(10));
+  while (!drain->Done()) {
+    drain->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   OPENSSL_cleanse(state.channelSecret.data(), state.channelSecret.size());
+  if (drain->UnsentMessages() > 0) {
+    std::fprintf(err, "silc-client: %zu messages were not sent: the server did not take them in time\n",
+                 drain->UnsentMessages());
+    return kNotAllSent;
+  }
   return Outcome(state);
 }
 
