@@ -34,21 +34,22 @@ PartialAssembler::Added PartialAssembler::Add(ByteView sender, ByteView message,
   const bool pastTotal = knownTotal != 0 && (number > knownTotal || (!assembly.pieces.empty() &&
                                                                      assembly.pieces.rbegin()->first > knownTotal));
   const auto held = assembly.pieces.find(number);
-  const bool otherBytes = held != assembly.pieces.end() && held->second != fragment.piece;
-  const bool tooLarge = assembly.pieceBytes + fragment.piece.size() > limits_.maxEntityBytes;
+  const bool again = held != assembly.pieces.end();  // the same number again: kept only once
+  const bool otherBytes = again && held->second != fragment.piece;
+  const bool tooLarge = !again && assembly.pieceBytes + fragment.piece.size() > limits_.maxEntityBytes;
   if (otherTotal || pastTotal || otherBytes || tooLarge) {
     End(it);
     return {Outcome::Dropped, {}};
   }
-  if (held != assembly.pieces.end()) return {Outcome::Held, {}};  // the same fragment again
-
-  const std::size_t charge = fragment.piece.size() + kFragmentOverhead;
-  if (!MakeRoom(charge, key)) return {Outcome::Dropped, {}};
+  if (!again) {
+    const std::size_t charge = fragment.piece.size() + kFragmentOverhead;
+    if (!MakeRoom(charge, key)) return {Outcome::Dropped, {}};
+    assembly.pieceBytes += fragment.piece.size();
+    assembly.charged += charge;
+    held_ += charge;
+    assembly.pieces.emplace(number, std::move(fragment.piece));
+  }
   assembly.total = knownTotal != 0 ? std::optional(knownTotal) : std::nullopt;
-  assembly.pieceBytes += fragment.piece.size();
-  assembly.charged += charge;
-  held_ += charge;
-  assembly.pieces.emplace(number, std::move(fragment.piece));
   if (!assembly.total || assembly.pieces.size() != *assembly.total) return {Outcome::Held, {}};
 
   Added done{Outcome::Complete, {}};

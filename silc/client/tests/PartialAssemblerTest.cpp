@@ -73,6 +73,18 @@ TEST_F(PartialAssemblerTest, AssemblesInAnyOrderAndIgnoresDuplicates) {
   }
 }
 
+// A repeated fragment is kept once, whatever the limits, and may bring the total the first copy lacked.
+TEST_F(PartialAssemblerTest, ARepeatedFragmentIsNeitherCountedTwiceNorLost) {
+  limits.maxEntityBytes = 10;
+  PartialAssembler tight(limits);
+  EXPECT_EQ(tight.Add(kAlice, Fragment("r", 1, {}, "12345"), now).outcome, Outcome::Held);
+  EXPECT_EQ(tight.Add(kAlice, Fragment("r", 2, {}, "67890"), now).outcome, Outcome::Held);
+  EXPECT_EQ(tight.Add(kAlice, Fragment("r", 2, {}, "67890"), now).outcome, Outcome::Held) << "not too large";
+  const auto last = tight.Add(kAlice, Fragment("r", 2, 2, "67890"), now);
+  EXPECT_EQ(last.outcome, Outcome::Complete) << "the total on a repeat completes the entity";
+  EXPECT_EQ(AsText(last.entity), "1234567890");
+}
+
 TEST_F(PartialAssemblerTest, PlainMessagesPassAndMalformedFragmentsAreDropped) {
   EXPECT_EQ(Add(kAlice, Entity(10)).outcome, Outcome::NotFragment);
   EXPECT_EQ(Add(kAlice, AsBytes("hi")).outcome, Outcome::NotFragment);
