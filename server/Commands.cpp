@@ -6,19 +6,9 @@
 namespace silc::server {
 
 namespace {
-// Commands are served at up to kCommandRate a second after a burst of kCommandBurst; a client that keeps
-// sending faster floods the server and is dropped.
-constexpr double kCommandBurst = 32;
-constexpr double kCommandRate = 10;
-
-bool TakeCommandToken(Connection& conn) {
-  auto now = Connection::Clock::now();
-  double elapsed = std::chrono::duration<double>(now - conn.tokensAt).count();
-  conn.tokensAt = now;
-  conn.commandTokens = std::min(kCommandBurst, conn.commandTokens + elapsed * kCommandRate);
-  if (conn.commandTokens < 1) return false;
-  conn.commandTokens -= 1;
-  return true;
+// The look-ups a client library sends on its own, for every member it meets: never a reason to drop it.
+bool IsLookup(wire::CommandId command) {
+  return command == wire::CommandId::Whois || command == wire::CommandId::Identify;
 }
 }  // namespace
 
@@ -38,24 +28,55 @@ void Server::ReplyError(Connection& conn, wire::CommandId command, std::uint16_t
 }
 
 void Server::HandleCommand(Connection& conn, ByteView payload) {
-  if (!TakeCommandToken(conn)) return Drop(conn, wire::StatusCode::ResourceLimit, "Too many commands (flood)");
   auto cmd = wire::DecodeCommand(payload);
   if (!cmd) return log_.Info(conn.Peer(), "malformed command dropped: " + cmd.ErrorText());
-  log_.Packet(conn.Peer(), "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd->command))));
+  if (conn.heldCommands.empty() && conn.pacer.Take(Connection::Clock::now())) return RunCommand(conn, *cmd);
+  // Faster than the pacer allows: the command waits its turn, in order with those already waiting.
+  if (conn.heldCommands.size() >= Connection::kMaxHeldCommands && !IsLookup(cmd->command))
+    return Drop(conn, wire::StatusCode::ResourceLimit, "Too many commands (flood)");
+  log_.Packet(conn.Peer(), "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd->command))) +
+                               " held, " + std::to_string(conn.heldCommands.size() + 1) + " waiting");
+  conn.heldCommands.emplace_back(payload.begin(), payload.end());
+  ScheduleHeldCommands(conn);
+}
+
+void Server::ScheduleHeldCommands(Connection& conn) {
+  if (conn.drainScheduled) return;
+  conn.drainScheduled = true;
+  loop_.After(conn.pacer.UntilNext(Connection::Clock::now()), [this, id = conn.Id()] { RunHeldCommands(id); });
+}
+
+void Server::RunHeldCommands(ConnectionId id) {
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  Connection& conn = *it->second;
+  conn.drainScheduled = false;
+  while (!conn.heldCommands.empty() && !conn.closing && conn.pacer.Take(Connection::Clock::now())) {
+    Bytes payload = std::move(conn.heldCommands.front());
+    conn.heldCommands.pop_front();
+    auto cmd = wire::DecodeCommand(payload);  // it decoded when it was held
+    RunCommand(conn, *cmd);
+    if (!connections_.contains(id)) return;
+  }
+  if (!conn.heldCommands.empty() && !conn.closing) ScheduleHeldCommands(conn);
+}
+
+void Server::RunCommand(Connection& conn, const wire::CommandPayload& cmd) {
+  log_.Packet(conn.Peer(), "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd.command))));
   using C = wire::CommandId;
-  switch (cmd->command) {
-    case C::Whois: return CommandWhois(conn, *cmd);
-    case C::Identify: return CommandIdentify(conn, *cmd);
-    case C::Nick: return CommandNick(conn, *cmd);
-    case C::Info: return CommandInfo(conn, *cmd);
-    case C::Ping: return CommandPing(conn, *cmd);
-    case C::Motd: return CommandMotd(conn, *cmd);
-    case C::Quit: return CommandQuit(conn, *cmd);
-    case C::Users: return CommandUsers(conn, *cmd);
-    case C::Join: return CommandJoin(conn, *cmd);
-    case C::Leave: return CommandLeave(conn, *cmd);
-    case C::Cmode: return CommandCmode(conn, *cmd);
-    default: return ReplyError(conn, cmd->command, cmd->ident, wire::StatusCode::UnknownCommand);
+  switch (cmd.command) {
+    case C::Whois: return CommandWhois(conn, cmd);
+    case C::Identify: return CommandIdentify(conn, cmd);
+    case C::Nick: return CommandNick(conn, cmd);
+    case C::Info: return CommandInfo(conn, cmd);
+    case C::Ping: return CommandPing(conn, cmd);
+    case C::Motd: return CommandMotd(conn, cmd);
+    case C::Quit: return CommandQuit(conn, cmd);
+    case C::Users: return CommandUsers(conn, cmd);
+    case C::Join: return CommandJoin(conn, cmd);
+    case C::Leave: return CommandLeave(conn, cmd);
+    case C::Cmode: return CommandCmode(conn, cmd);
+    default: return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownCommand);
   }
 }
 
@@ -101,7 +122,7 @@ void Server::CommandQuit(Connection& conn, const wire::CommandPayload& cmd) {
   if (conn.client) SignOff(*conn.client, message);
   conn.client = nullptr;
   // No reply: the connection closes once what is queued for it is written.
-  conn.closing = true;
+  CloseWhenWritten(conn, "client quit");
 }
 
 }  // namespace silc::server

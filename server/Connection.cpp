@@ -10,12 +10,8 @@
 
 namespace silc::server {
 
-namespace {
-constexpr double kCommandBurst = 32;
-}
-
 Connection::Connection(ConnectionId id, Fd fd, std::string peer)
-    : commandTokens(kCommandBurst), id_(id), fd_(std::move(fd)), peer_(std::move(peer)) {}
+    : id_(id), fd_(std::move(fd)), peer_(std::move(peer)) {}
 
 Connection::~Connection() = default;
 
@@ -38,28 +34,22 @@ Status Connection::Queue(const wire::OutgoingPacket& packet) {
     failure = "Client does not read what it is sent (output queue full)";
     return Error{failure};
   }
-  if (sent_ > 0 && sent_ >= out_.size() / 2) {
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(sent_));
-    sent_ = 0;
-  }
-  return sender_.Encode(packet, out_);
+  if (Queued() == 0) outputMoved_ = Clock::now();
+  return output_.Append(sender_, packet);
 }
 
 Status Connection::Flush() {
   while (Queued() > 0) {
-    ssize_t n = ::send(fd_.Get(), out_.data() + sent_, Queued(), MSG_NOSIGNAL);
+    ByteView pending = output_.Pending();
+    ssize_t n = ::send(fd_.Get(), pending.data(), pending.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return Done{};
       if (errno == EINTR) continue;
       return Error{std::string("write failed: ") + std::strerror(errno)};
     }
-    sent_ += static_cast<std::size_t>(n);
-    lastWrite_ = Clock::now();
+    output_.Consume(static_cast<std::size_t>(n));
+    outputMoved_ = Clock::now();
   }
-  out_.clear();
-  sent_ = 0;
-  // A burst may have grown the queue to megabytes; an idle connection gives that memory back.
-  if (out_.capacity() > kKeepCapacity) out_.shrink_to_fit();
   return Done{};
 }
 

@@ -1,12 +1,16 @@
-// One client connection: its socket, the packet reader and sender of its link, and a bounded output queue.
+// One client connection: its socket, the packet reader and sender of its link, a bounded output queue and the
+// commands held back by its pacer.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "server/CommandPacer.h"
+#include "server/OutputQueue.h"
 #include "server/Registry.h"
 #include "server/Socket.h"
 #include "silc/core/Result.h"
@@ -28,8 +32,8 @@ class Connection {
 
   // Output beyond this is refused; the connection is then dropped as too slow.
   static constexpr std::size_t kMaxQueued = 8 << 20;
-  // Output buffer capacity kept once the queue is empty.
-  static constexpr std::size_t kKeepCapacity = 256 << 10;
+  // Commands the pacer holds back for a client, at most; reading from it pauses while that many wait.
+  static constexpr std::size_t kMaxHeldCommands = 128;
 
   Connection(ConnectionId id, Fd fd, std::string peer);
   ~Connection();
@@ -48,8 +52,9 @@ class Connection {
   Status Queue(const wire::OutgoingPacket& packet);
   // Writes as much of the queue as the socket takes.
   Status Flush();
-  std::size_t Queued() const { return out_.size() - sent_; }
-  Clock::time_point LastWrite() const { return lastWrite_; }
+  std::size_t Queued() const { return output_.Size(); }
+  // When the output last moved: the last write, or when output began to wait in an empty queue.
+  Clock::time_point OutputMoved() const { return outputMoved_; }
 
   wire::PacketReader& Reader() { return reader_; }
   wire::PacketSender& Sender() { return sender_; }
@@ -61,10 +66,15 @@ class Connection {
   std::unique_ptr<ske::RekeyMachine> rekey;  // while a re-key runs
   Clock::time_point connectedAt = Clock::now();
   Clock::time_point lastReceived = Clock::now();
-  double commandTokens;  // command flood guard, refilled over time
-  Clock::time_point tokensAt = Clock::now();
-  bool closing = false;  // QUIT received: close once the output is written
-  std::string failure;   // set when output had to be refused; the connection is then dropped
+  CommandPacer pacer;
+  std::deque<Bytes> heldCommands;  // command payloads waiting for the pacer, oldest first
+  bool drainScheduled = false;     // a timer will run held commands
+  // Set when the connection is to close once its output is written (QUIT, or dropped with a DISCONNECT);
+  // nothing more is read from it then. closeWhy is what the log says then; closeBy is when it closes anyway.
+  bool closing = false;
+  std::string closeWhy;
+  Clock::time_point closeBy;
+  std::string failure;  // set when output had to be refused; the connection is then dropped
 
  private:
   ConnectionId id_;
@@ -72,9 +82,8 @@ class Connection {
   std::string peer_;
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  Bytes out_;
-  std::size_t sent_ = 0;
-  Clock::time_point lastWrite_ = Clock::now();
+  OutputQueue output_;
+  Clock::time_point outputMoved_ = Clock::now();
 };
 
 }  // namespace silc::server

@@ -2,17 +2,26 @@
 
 #include <unistd.h>
 
+#include <set>
+#include <tuple>
+
 #include "server/Handshake.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::server {
 
 namespace {
-// Reading from every client pauses while some client has this much output waiting, so that a fast sender
-// cannot queue without bound for slower readers.
-constexpr std::size_t kPauseReadingAbove = 1 << 20;
-// A client whose output has not moved for this long is dropped.
+// A client with more output than this waiting is not keeping up. While it still takes some, reading pauses
+// from it and from the members of its channels, whose messages would only queue up for it; once it has taken
+// nothing for kSlowReaderGrace it is dropped, and the others go on at their own pace.
+constexpr std::size_t kQueueLimit = 1 << 20;
+constexpr auto kSlowReaderGrace = std::chrono::seconds(2);
+// A client over the limit counts as taking output while its output moved within this.
+constexpr auto kTakingWindow = std::chrono::milliseconds(500);
+// A client with less waiting whose output has not moved for this long is dropped too.
 constexpr auto kStallTimeout = std::chrono::seconds(30);
+// A connection that is to close gets this long to take what is queued for it, its DISCONNECT above all.
+constexpr auto kCloseLinger = std::chrono::seconds(10);
 
 std::string HostName() {
   char name[256] = {};
@@ -83,7 +92,7 @@ void Server::OnAccept() {
       continue;
     }
     ref.handshake = std::make_unique<Handshake>(key_, kVersion);
-    loop_.Watch(ref.Socket(), readingPaused_ ? 0 : POLLIN, [this, id](short revents) {
+    loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
       if (auto it = connections_.find(id); it != connections_.end()) OnSocket(*it->second, revents);
     });
   }
@@ -99,7 +108,7 @@ void Server::OnSocket(Connection& conn, short revents) {
 
 void Server::ReadPackets(Connection& conn) {
   if (auto read = conn.ReadSocket(); !read) return Close(conn, read.ErrorText());
-  while (connections_.contains(conn.Id())) {
+  while (connections_.contains(conn.Id()) && !conn.closing) {
     auto next = conn.NextPacket();
     if (!next) return Drop(conn, wire::StatusCode::OperationAllowed, "Bad packet: " + next.ErrorText());
     if (!next->has_value()) return;
@@ -138,10 +147,22 @@ void Server::SendChannelNotify(const Channel& channel, wire::NotifyType type,
 }
 
 void Server::Drop(Connection& conn, wire::StatusCode status, const std::string& why) {
+  if (conn.client) {
+    SignOff(*conn.client, {});
+    conn.client = nullptr;
+  }
+  conn.heldCommands.clear();
   Bytes payload = wire::EncodeDisconnect(static_cast<std::uint8_t>(status), why);
   Send(conn, wire::PacketType::Disconnect, payload);
-  (void)conn.Flush();
-  Close(conn, "disconnected: " + why);
+  CloseWhenWritten(conn, "disconnected: " + why);
+}
+
+void Server::CloseWhenWritten(Connection& conn, const std::string& why) {
+  conn.closing = true;
+  conn.closeWhy = why;
+  conn.closeBy = Connection::Clock::now() + kCloseLinger;
+  if (auto flushed = conn.Flush(); !flushed) return Close(conn, flushed.ErrorText());
+  if (conn.Queued() == 0) Close(conn, why);
 }
 
 void Server::Close(Connection& conn, const std::string& why) {
@@ -172,43 +193,61 @@ void Server::FlushAll() {
   for (std::size_t i = 0; i < failed.size(); ++i) Close(*failed[i], reasons[i]);
   std::vector<Connection*> overflowed;
   for (auto& [id, conn] : connections_)
-    if (!conn->failure.empty()) overflowed.push_back(conn.get());
+    if (!conn->failure.empty() && !conn->closing) overflowed.push_back(conn.get());
   for (Connection* conn : overflowed) Drop(*conn, wire::StatusCode::ResourceLimit, conn->failure);
-  std::vector<Connection*> quitting;
+  std::vector<Connection*> written;
   for (auto& [id, conn] : connections_)
-    if (conn->closing && conn->Queued() == 0) quitting.push_back(conn.get());
-  for (Connection* conn : quitting) Close(*conn, "client quit");
+    if (conn->closing && conn->Queued() == 0) written.push_back(conn.get());
+  for (Connection* conn : written) Close(*conn, conn->closeWhy);
 }
 
 void Server::UpdateReading() {
-  bool pause = false;
-  for (auto& [id, conn] : connections_) pause = pause || conn->Queued() > kPauseReadingAbove;
-  readingPaused_ = pause;
+  auto now = Connection::Clock::now();
+  std::set<ConnectionId> paused;
   for (auto& [id, conn] : connections_) {
-    short events = static_cast<short>((pause || conn->closing ? 0 : POLLIN) | (conn->Queued() > 0 ? POLLOUT : 0));
+    if (conn->closing || conn->heldCommands.size() >= Connection::kMaxHeldCommands) paused.insert(id);
+    if (conn->Queued() <= kQueueLimit || now - conn->OutputMoved() > kTakingWindow) continue;
+    paused.insert(id);
+    if (!conn->client) continue;
+    for (const Channel* channel : conn->client->channels)
+      for (const Member& member : channel->members) paused.insert(member.client->connection);
+  }
+  for (auto& [id, conn] : connections_) {
+    short events = static_cast<short>((paused.contains(id) ? 0 : POLLIN) | (conn->Queued() > 0 ? POLLOUT : 0));
     loop_.SetEvents(conn->Socket(), events);
   }
 }
 
 void Server::Housekeeping() {
   auto now = Connection::Clock::now();
-  std::vector<std::pair<Connection*, std::string>> expired;
+  std::vector<Connection*> lingered;
+  std::vector<std::tuple<Connection*, wire::StatusCode, std::string>> expired;
   for (auto& [id, conn] : connections_) {
-    if (conn->phase != Phase::Registered &&
-        now - conn->connectedAt > std::chrono::seconds(options_.handshakeTimeoutSecs))
-      expired.emplace_back(conn.get(), "Key exchange and registration timed out");
-    else if (conn->phase == Phase::Registered && options_.idleTimeoutSecs > 0 &&
-             now - conn->lastReceived > std::chrono::seconds(options_.idleTimeoutSecs))
-      expired.emplace_back(conn.get(), "Idle time-out");
-    else if (conn->Queued() > 0 && now - conn->LastWrite() > kStallTimeout)
-      expired.emplace_back(conn.get(), "Client does not read what it is sent");
+    auto still = now - conn->OutputMoved();
+    if (conn->closing) {
+      if (now > conn->closeBy) lingered.push_back(conn.get());
+    } else if (conn->phase != Phase::Registered &&
+               now - conn->connectedAt > std::chrono::seconds(options_.handshakeTimeoutSecs)) {
+      expired.emplace_back(conn.get(), wire::StatusCode::Timedout, "Key exchange and registration timed out");
+    } else if (conn->phase == Phase::Registered && options_.idleTimeoutSecs > 0 &&
+               now - conn->lastReceived > std::chrono::seconds(options_.idleTimeoutSecs)) {
+      expired.emplace_back(conn.get(), wire::StatusCode::Timedout, "Idle time-out");
+    } else if (conn->Queued() > kQueueLimit && still > kSlowReaderGrace) {
+      expired.emplace_back(conn.get(), wire::StatusCode::ResourceLimit,
+                           "Client does not read what it is sent: " + std::to_string(conn->Queued() >> 10) +
+                               " KB waiting, none taken for " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(still).count()) + " s");
+    } else if (conn->Queued() > 0 && still > kStallTimeout) {
+      expired.emplace_back(conn.get(), wire::StatusCode::Timedout, "Client does not read what it is sent");
+    }
   }
-  for (auto& [conn, why] : expired) Drop(*conn, wire::StatusCode::Timedout, why);
+  for (Connection* conn : lingered) Close(*conn, conn->closeWhy + " (output not all taken)");
+  for (auto& [conn, status, why] : expired) Drop(*conn, status, why);
 }
 
 void Server::SendHeartbeats() {
   for (auto& [id, conn] : connections_)
-    if (conn->phase == Phase::Registered) Send(*conn, wire::PacketType::Heartbeat, {});
+    if (conn->phase == Phase::Registered && !conn->closing) Send(*conn, wire::PacketType::Heartbeat, {});
 }
 
 void Server::DisconnectAll(const std::string& why) {
@@ -216,7 +255,12 @@ void Server::DisconnectAll(const std::string& why) {
   for (auto& [id, conn] : connections_) conn->client = nullptr;
   std::vector<Connection*> all;
   for (auto& [id, conn] : connections_) all.push_back(conn.get());
-  for (Connection* conn : all) Drop(*conn, wire::StatusCode::Ok, why);
+  for (Connection* conn : all)
+    if (!conn->closing) Drop(*conn, wire::StatusCode::Ok, why);
+  // No loop runs any more to write what the sockets did not take at once.
+  all.clear();
+  for (auto& [id, conn] : connections_) all.push_back(conn.get());
+  for (Connection* conn : all) Close(*conn, conn->closeWhy);
   ReapClosed();
 }
 

@@ -47,7 +47,10 @@ class Server {
   void Housekeeping();
   void SendHeartbeats();
   void UpdateReading();
+  // Signs the client off and sends it a DISCONNECT saying why; the connection closes once that is written.
   void Drop(Connection& conn, wire::StatusCode status, const std::string& why);
+  // Reads nothing more from the connection and closes it once its output is written, or after a while.
+  void CloseWhenWritten(Connection& conn, const std::string& why);
   void Close(Connection& conn, const std::string& why);
   void ReapClosed();
   void DisconnectAll(const std::string& why);
@@ -71,7 +74,11 @@ class Server {
   void SendWelcome(Connection& conn);
 
   // Commands (Commands.cpp, Queries.cpp).
+  // Runs the command now, or holds it while its client sends faster than its pacer allows.
   void HandleCommand(Connection& conn, ByteView payload);
+  void ScheduleHeldCommands(Connection& conn);
+  void RunHeldCommands(ConnectionId id);
+  void RunCommand(Connection& conn, const wire::CommandPayload& cmd);
   void Reply(Connection& conn, wire::CommandId command, std::uint16_t ident, wire::CommandStatus status,
              std::span<const wire::Argument> arguments);
   void Reply(Connection& conn, wire::CommandId command, std::uint16_t ident, wire::CommandStatus status,
@@ -126,7 +133,6 @@ class Server {
   std::map<ConnectionId, std::unique_ptr<Connection>> connections_;
   std::vector<std::unique_ptr<Connection>> closed_;
   ConnectionId nextConnection_ = 1;
-  bool readingPaused_ = false;
 };
 
 }  // namespace silc::server

@@ -1,16 +1,12 @@
 // Starts silc-local-server and N clients in one channel on loopback; one member sends, the others read.
 // Prints relayed messages per second, p50/p99 delivery latency, the server's CPU time per relayed message and
 // its memory, for several payload sizes, at full speed and paced.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,34 +18,9 @@ namespace {
 
 using silc::Bytes;
 using silc::server::testing::ScriptedClient;
+using silc::server::testing::ProcessUsage;
 using silc::server::testing::ServerProcess;
 using Clock = std::chrono::steady_clock;
-
-struct ProcessUsage {
-  double cpuSeconds = 0;
-  long rssKb = 0, peakKb = 0;
-};
-
-ProcessUsage Usage(pid_t pid) {
-  ProcessUsage usage;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
-  }
-  usage.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) usage.rssKb = std::stol(line.substr(6));
-    if (line.starts_with("VmHWM:")) usage.peakKb = std::stol(line.substr(6));
-  }
-  return usage;
-}
 
 double Percentile(std::vector<double>& values, double p) {
   if (values.empty()) return 0;
@@ -68,7 +39,7 @@ void Measure(ServerProcess& server, std::vector<std::unique_ptr<ScriptedClient>>
   std::size_t readers = run.members - 1;
   std::vector<std::vector<double>> latencies(readers);
   std::atomic<std::size_t> finished{0};
-  ProcessUsage before = Usage(server.Pid());
+  ProcessUsage before = server.Usage();
   Clock::time_point start = Clock::now();
   std::vector<std::thread> threads;
   for (std::size_t r = 0; r < readers; ++r) {
@@ -99,7 +70,7 @@ void Measure(ServerProcess& server, std::vector<std::unique_ptr<ScriptedClient>>
   }
   for (auto& t : threads) t.join();
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ProcessUsage after = Usage(server.Pid());
+  ProcessUsage after = server.Usage();
 
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());

@@ -1,6 +1,7 @@
 // Per-message cost of the client library's channel-message path, send and receive, through the whole engine
 // (packet layer, channel key, member look-up, callback), for 200 B, 4 KB and 60 KB messages: CPU time per
-// message, calls into the random generator per message, and resident memory before and after many messages.
+// message, calls into the random generator per message, and resident memory before and after many messages; and the
+// time to queue a burst of 10 000 and 20 000 messages that the socket has not taken yet.
 #include <time.h>
 
 #include <cstdio>
@@ -77,6 +78,17 @@ void Measure(Engine& engine, ScriptedServer& server, const wire::ClientId& bob, 
               static_cast<double>(size) / receive / 1e6);
 }
 
+// A host that sends a burst in one round: count messages queued before the socket takes any of them.
+void Burst(Engine& engine, std::size_t size, int count) {
+  std::string text(size, 'b');
+  double start = CpuSeconds();
+  for (int i = 0; i < count; ++i) engine.SendChannelMessage(gChannel, 0x0080, AsBytes(text));
+  double queued = CpuSeconds() - start;
+  std::size_t bytes = engine.Output().size();
+  engine.Consumed(bytes);
+  std::printf("burst of %5d x %zu B queued in %7.3f s CPU (%zu bytes waiting)\n", count, size, queued, bytes);
+}
+
 }  // namespace
 
 int main() {
@@ -107,5 +119,7 @@ int main() {
     Measure(engine, server, bob, 60000, 500);
     std::printf("resident memory after round %d: %ld KB (before: %ld KB)\n", round + 1, ResidentKb(), before);
   }
+  Burst(engine, 200, 10000);
+  Burst(engine, 200, 20000);
   return 0;
 }

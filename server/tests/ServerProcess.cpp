@@ -1,8 +1,5 @@
 #include "server/tests/ServerProcess.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,18 +15,7 @@
 
 namespace silc::server::testing {
 
-namespace {
 using namespace std::chrono_literals;
-
-bool WaitForExit(pid_t pid, std::chrono::milliseconds limit, int& status) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-}  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> extra) {
   char pattern[] = "/tmp/silc-server-test-XXXXXX";
@@ -38,30 +24,16 @@ ServerProcess::ServerProcess(std::vector<std::string> extra) {
   std::string ready = dir_ + "/ready";
   std::vector<std::string> args = {SILC_LOCAL_SERVER_PATH, "--port", "0", "--ready-file", ready};
   args.insert(args.end(), extra.begin(), extra.end());
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-    int log = ::open("server.log", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(log, 2);
-    ::dup2(devnull, 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  process_ = std::make_unique<ChildProcess>(ChildProcess::Spec{args, dir_, "", "", dir_ + "/server.log"});
   auto until = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && process_->Running()) {
     std::ifstream in(ready);
     unsigned port = 0;
     if (in >> port && port > 0) {
       port_ = static_cast<std::uint16_t>(port);
       return;
     }
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) break;
-    std::this_thread::sleep_for(20ms);
+    process_->Wait(20ms);
   }
   Stop();
 }
@@ -72,17 +44,8 @@ ServerProcess::~ServerProcess() {
 }
 
 int ServerProcess::Stop() {
-  if (pid_ <= 0) return -1;
-  pid_t pid = pid_;
-  pid_ = -1;
-  int status = 0;
-  ::kill(pid, SIGTERM);
-  if (!WaitForExit(pid, 10s, status)) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!process_ || !process_->Running()) return -1;
+  return process_->Stop(10s);
 }
 
 std::string ServerProcess::Log() const {

@@ -4,8 +4,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "server/tests/ChildProcess.h"
 
 namespace silc::server::testing {
 
@@ -16,9 +19,10 @@ class ServerProcess {
   explicit ServerProcess(std::vector<std::string> extra = {});
   ~ServerProcess();
 
-  bool Running() const { return pid_ > 0; }
+  bool Running() const { return process_ && process_->Running() && port_ > 0; }
   std::uint16_t Port() const { return port_; }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return process_ ? process_->Pid() : -1; }
+  ProcessUsage Usage() const { return process_ ? process_->Usage() : ProcessUsage{}; }
   // Sends SIGTERM and waits (at most 10 s) for the exit; returns the exit status, or -1.
   int Stop();
   // Everything the server wrote on standard error so far.
@@ -26,7 +30,7 @@ class ServerProcess {
 
  private:
   std::string dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
   std::uint16_t port_ = 0;
 };
 

@@ -124,6 +124,74 @@ TEST_F(ServerTest, ErrorsCarryTheProperStatus) {
   }
 }
 
+// Several IDs in one WHOIS or IDENTIFY: one reply for each, found or not, as one list under the command's
+// identifier.
+TEST_F(ServerTest, LookupOfSeveralIdsGivesOneReplyEachInOneList) {
+  auto alice = Registered(server, "alice");
+  auto bob = Registered(server, "bob");
+  auto carol = Registered(server, "carol");
+  Bytes aliceId = wire::EncodeIdPayload(alice->ClientId()), bobId = wire::EncodeIdPayload(bob->ClientId());
+  Bytes unknown = aliceId;
+  unknown.back() ^= 0xFF;
+  for (auto [command, firstId] : {std::pair{CommandId::Whois, 4}, std::pair{CommandId::Identify, 5}}) {
+    SCOPED_TRACE(wire::CommandName(static_cast<std::uint8_t>(command)));
+    auto first = static_cast<std::uint8_t>(firstId);
+    ASSERT_TRUE(carol->Command(command, {{first, aliceId}, {static_cast<std::uint8_t>(first + 1), unknown},
+                                         {static_cast<std::uint8_t>(first + 2), bobId}}));
+    const auto& replies = carol->LastReplies();
+    ASSERT_EQ(replies.size(), 3u);
+    std::vector<std::uint8_t> positions;
+    std::map<std::string, std::uint8_t> errorByNick;
+    for (const auto& reply : replies) {
+      EXPECT_EQ(reply.command, command);
+      auto status = wire::DecodeStatus(reply.arguments.Get(1).value_or(ByteView{}));
+      ASSERT_TRUE(status);
+      positions.push_back(status->status);
+      std::string nick = TextArg(reply, 3);
+      errorByNick[nick.substr(0, nick.find('@'))] = status->error;
+    }
+    EXPECT_EQ(positions, (std::vector<std::uint8_t>{1, 2, 3}));  // list start, item, end
+    EXPECT_EQ(errorByNick, (std::map<std::string, std::uint8_t>{
+                               {"", static_cast<std::uint8_t>(StatusCode::NoSuchClientId)}, {"alice", 0}, {"bob", 0}}));
+  }
+}
+
+// A client may send commands faster than the server serves them: they wait and are all answered in order,
+// as long as they stay within a sane queue; look-ups the client library makes on its own always do.
+TEST_F(ServerTest, CommandsFasterThanThePaceWaitTheirTurn) {
+  auto alice = Registered(server, "alice");
+  Bytes serverId = wire::EncodeIdPayload(alice->ServerId()), self = wire::EncodeIdPayload(alice->ClientId());
+  struct Case {
+    const char* what;
+    CommandId command;
+    wire::Argument argument;
+    int count;
+  };
+  const Case cases[] = {
+      {"pings within the queue", CommandId::Ping, {1, serverId}, 40},
+      {"look-ups beyond the queue", CommandId::Whois, {4, self}, 170},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes burst;
+    for (int i = 1; i <= c.count; ++i) {
+      auto command = wire::EncodeCommand(c.command, static_cast<std::uint16_t>(i), std::span(&c.argument, 1));
+      Bytes packet = alice->EncodePacket(wire::PacketType::Command, *command, alice->ServerId());
+      burst.insert(burst.end(), packet.begin(), packet.end());
+    }
+    alice->SendRaw(burst);
+    for (int i = 1; i <= c.count; ++i) {
+      auto reply = alice->TakePacket(wire::PacketType::CommandReply);
+      ASSERT_TRUE(reply) << "reply " << i << " of " << c.count << (alice->Closed() ? ", closed" : "");
+      auto decoded = wire::DecodeCommand(reply->data);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->ident, i);
+      EXPECT_EQ(StatusOf(*decoded), 0);
+    }
+  }
+  EXPECT_FALSE(alice->Closed());
+}
+
 TEST_F(ServerTest, NickChangeGivesNewIdAndOldIdIsIgnored) {
   auto alice = Registered(server, "alice");
   wire::Id oldId = alice->ClientId();
@@ -357,6 +425,32 @@ TEST_F(ServerTest, MisbehavingClientsAreDroppedWhileOthersGoOn) {
     ASSERT_TRUE(bob->WaitForMessages(before + 1)) << "after " << c.what;
     EXPECT_EQ(AsText(bob->Messages().back().data), c.what);
   }
+}
+
+// A member that stops reading fills its own queue only: the others go on at once, and it is dropped soon with a
+// DISCONNECT that says why, behind what was queued for it.
+TEST_F(ServerTest, MemberThatStopsReadingIsDroppedAndHoldsNobodyUp) {
+  auto stopped = Registered(server, "stopped");
+  auto reader = Registered(server, "reader");
+  auto sender = Registered(server, "sender");
+  JoinAll({stopped.get(), reader.get(), sender.get()}, "room");
+  constexpr int kMessages = 3000;  // 12 MB: more than the kernel buffers and the queue limit together
+  std::thread reading([&] { reader->WaitForMessages(kMessages, 20s); });
+  for (int i = 0; i < kMessages; ++i)
+    ASSERT_TRUE(sender->SendChannelMessage(AsBytes(std::to_string(i) + ":" + std::string(4000, 'x'))));
+  reading.join();
+  ASSERT_EQ(reader->Messages().size(), static_cast<std::size_t>(kMessages)) << server.Log();
+  for (int i = 0; i < kMessages; ++i)
+    ASSERT_TRUE(AsText(reader->Messages()[i].data).starts_with(std::to_string(i) + ":")) << i;
+
+  auto signoff = reader->WaitForNotify(wire::NotifyType::Signoff);
+  ASSERT_TRUE(signoff) << server.Log();
+  auto gone = wire::DecodeIdPayload(wire::DecodeNotify(signoff->data)->arguments.Get(1).value_or(ByteView{}));
+  EXPECT_TRUE(gone && *gone == stopped->ClientId());
+  auto disconnect = stopped->WaitForClose();
+  ASSERT_TRUE(disconnect) << server.Log();
+  EXPECT_EQ(disconnect->status, static_cast<std::uint8_t>(StatusCode::ResourceLimit));
+  EXPECT_NE(disconnect->message.find("does not read what it is sent"), std::string::npos) << disconnect->message;
 }
 
 class Rekey : public ServerTest, public ::testing::WithParamInterface<bool> {};

@@ -25,9 +25,11 @@ Result<wire::ChannelMessage> ChannelKeyRing::Decrypt(ByteView payload, const wir
 }
 
 void ChannelKeyRing::Expire(TimePoint now) {
-  while (!old_.empty() && old_.back().expires <= now) old_.pop_back();
+  while (old_.size() > kKeptOldKeys && old_.back().expires <= now) old_.pop_back();
 }
 
-TimePoint ChannelKeyRing::NextExpiry() const { return old_.empty() ? TimePoint::max() : old_.back().expires; }
+TimePoint ChannelKeyRing::NextExpiry() const {
+  return old_.size() > kKeptOldKeys ? old_.back().expires : TimePoint::max();
+}
 
 }  // namespace silc::client

@@ -1,5 +1,7 @@
-// The keys of one joined channel: the current one for sending and receiving, and the previous ones, kept for a
-// short while because messages encrypted with them are still on their way. Old keys are tried newest first.
+// The keys of one joined channel: the current one for sending and receiving, and the previous ones, because
+// messages encrypted with them may still be on their way, however long the queues on the way hold them. The newest
+// kKeptOldKeys are kept whatever their age; older ones for kOldKeyLife, and never more than kMaxOldKeys in all.
+// Old keys are tried newest first.
 #pragma once
 
 #include <chrono>
@@ -15,11 +17,12 @@ namespace silc::client {
 class ChannelKeyRing {
  public:
   static constexpr std::chrono::seconds kOldKeyLife{15};
-  static constexpr std::size_t kMaxOldKeys = 16;
+  static constexpr std::size_t kKeptOldKeys = 64;
+  static constexpr std::size_t kMaxOldKeys = 256;
   // Real clients always use this HMAC for channels, whatever the JOIN reply names.
   static constexpr std::string_view kChannelHmac = "hmac-sha1-96";
 
-  // Makes key the current key at once; the previous one is kept until now + kOldKeyLife.
+  // Makes key the current key at once; the previous one becomes the newest old key.
   Status Install(std::string_view cipher, ByteView key, TimePoint now);
   bool HasKey() const { return current_.has_value(); }
   wire::ChannelKey& Current() { return *current_; }

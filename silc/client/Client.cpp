@@ -45,6 +45,8 @@ Connection* Client::ConnectToServer(std::string_view host, std::uint16_t port, v
   settings.version = impl_->version_;
   settings.keyExchangeTimeout = std::chrono::seconds(impl_->params_.keyExchangeTimeoutSeconds);
   settings.rekeyInterval = std::chrono::seconds(impl_->params_.rekeySeconds);
+  settings.probeAfterSilence = std::chrono::seconds(impl_->params_.probeAfterSilenceSeconds);
+  settings.probeAnswerWait = std::chrono::seconds(impl_->params_.probeAnswerSeconds);
   settings.keyPair = impl_->keyPair_.get();
   impl_->connections_.push_back(std::make_unique<NetConnection>(
       impl_->ops_, this, std::move(settings), context, std::chrono::seconds(impl_->params_.connectTimeoutSeconds)));

@@ -155,6 +155,10 @@ struct ClientParams {
   unsigned connectTimeoutSeconds = 30;
   unsigned keyExchangeTimeoutSeconds = 30;  // key exchange, authentication and registration together
   unsigned rekeySeconds = 3600;
+  // A connected server that sends nothing for this long is asked with PING; one that then stays silent for
+  // probeAnswerSeconds more is given up (the disconnected callback says so).
+  unsigned probeAfterSilenceSeconds = 60;
+  unsigned probeAnswerSeconds = 30;
   std::string nickname;  // empty: the server uses the user name
 };
 

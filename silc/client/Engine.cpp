@@ -20,6 +20,7 @@ Engine::~Engine() = default;
 
 void Engine::Start(TimePoint now) { state_->Start(now); }
 void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
+bool Engine::TakesInput() const { return state_->TakesInput(); }
 void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
 std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
 void Engine::Abandon() { state_->phase_ = Phase::Closed; }
@@ -73,13 +74,15 @@ EngineState::EngineState(const Events& events, EngineSettings settings)
 void EngineState::Receive(ByteView data, TimePoint now) {
   now_ = now;
   if (phase_ == Phase::Closed || phase_ == Phase::Idle) return;
+  if (!data.empty()) Heard(now);
   if (Status fed = reader_.Feed(data); !fed) return Fail(ConnectionStatus::ErrorProtocol, fed.ErrorText());
   while (phase_ != Phase::Closed) {
     auto packet = reader_.Next();
     if (!packet) return Fail(ConnectionStatus::ErrorProtocol, "bad packet from the server: " + packet.ErrorText());
-    if (!packet->has_value()) return;
+    if (!packet->has_value()) break;
     Dispatch(**packet);
   }
+  AskUnasked();
 }
 
 void EngineState::Send(wire::PacketType type, ByteView data, std::uint8_t flags) {
@@ -118,7 +121,7 @@ void EngineState::Dispatch(const wire::Packet& packet) {
 }
 
 TimePoint EngineState::NextTimer() const {
-  TimePoint next = std::min({bringUpDeadline_, phaseDeadline_, rekeyAt_, keyExchange_.Deadline()});
+  TimePoint next = std::min({bringUpDeadline_, phaseDeadline_, rekeyAt_, keyExchange_.Deadline(), LivenessTimer()});
   for (const auto& [ident, pending] : pending_) next = std::min(next, pending.deadline);
   for (const auto& [id, ring] : channelKeys_) next = std::min(next, ring.NextExpiry());
   return phase_ == Phase::Closed ? TimePoint::max() : next;
@@ -129,8 +132,10 @@ void EngineState::OnTimer(TimePoint now) {
   if (phase_ != Phase::Connected) return OnBringUpTimer(now);
   for (auto& [id, ring] : channelKeys_) ring.Expire(now);
   ExpireCommands(now);
+  AskUnasked();
   if (now >= keyExchange_.Deadline()) return EndConnected(0, "re-key timed out");
   if (now >= rekeyAt_) StartRekey(now);
+  CheckLiveness(now);
 }
 
 void EngineState::Fail(ConnectionStatus status, std::string_view why) {

@@ -29,6 +29,12 @@ struct EngineSettings {
   const keys::KeyPair* keyPair = nullptr;
   std::chrono::seconds keyExchangeTimeout{30};
   std::chrono::seconds rekeyInterval{3600};
+  // Input that work waiting for unknown clients may keep before the engine asks for no more (TakesInput).
+  std::size_t maxHeldInput = 32 * 1024 * 1024;
+  // While connected: after this long without input the server is asked with PING; when nothing arrives within
+  // probeAnswerWait after that, the connection is given up.
+  std::chrono::seconds probeAfterSilence{60};
+  std::chrono::seconds probeAnswerWait{30};
 };
 
 class EngineState;
@@ -42,8 +48,11 @@ class Engine {
 
   // Starts the key exchange on a freshly opened transport.
   void Start(TimePoint now);
-  // Bytes that arrived from the server, in order.
+  // Bytes that arrived from the server, in order. Nothing fed is dropped, also while TakesInput() is false.
   void Receive(ByteView data, TimePoint now);
+  // False while the engine keeps as much input as it may for work that waits for the server's answers: the shell
+  // stops reading until it turns true again, when the answers have come or timed out.
+  bool TakesInput() const;
   // The transport ended (peer closed, I/O error); reason is for people.
   void TransportClosed(std::string_view reason);
   // The application closed the connection: nothing more is sent or reported, also for bytes already fed.

@@ -81,10 +81,13 @@ void EngineState::OnChannelMessage(const wire::Packet& packet) {
   if (Known(sender->Raw()))
     return DeliverChannelMessage(channelId->Raw(), sender->Raw(), message->flags, message->data);
   Bytes senderRaw(sender->Raw().begin(), sender->Raw().end());
-  WhenKnown({senderRaw}, [this, channelRaw = channel->id, senderRaw, flags = message->flags,
-                          data = std::move(message->data)] {
-    DeliverChannelMessage(channelRaw, senderRaw, flags, data);
-  });
+  const std::size_t size = message->data.size();
+  WhenKnown(
+      {senderRaw},
+      [this, channelRaw = channel->id, senderRaw, flags = message->flags, data = std::move(message->data)] {
+        DeliverChannelMessage(channelRaw, senderRaw, flags, data);
+      },
+      size);
 }
 
 // In private-key mode, or on a private-only channel, only the private keys; otherwise the server's channel key
@@ -126,10 +129,13 @@ void EngineState::OnPrivateMessage(const wire::Packet& packet) {
   ByteView data, padding;
   if (!in.U16(flags) || !in.Len16(data) || !in.Len16(padding)) return;
   Bytes from(sender->Raw().begin(), sender->Raw().end());
-  WhenKnown({from}, [this, from, flags, text = Bytes(data.begin(), data.end())] {
-    ClientEntry* entry = entries_.FindClient(from);
-    if (entry != nullptr && !entry->nickname.empty()) events_.PrivateMessage(entry, flags, text);
-  });
+  WhenKnown(
+      {from},
+      [this, from, flags, text = Bytes(data.begin(), data.end())] {
+        ClientEntry* entry = entries_.FindClient(from);
+        if (entry != nullptr && !entry->nickname.empty()) events_.PrivateMessage(entry, flags, text);
+      },
+      data.size());
 }
 
 void EngineState::OnChannelKey(const wire::Packet& packet) {
@@ -198,7 +204,7 @@ void EngineState::OnJoinReply(const wire::CommandPayload& reply, ByteView raw, C
     done.channelName = joined->name;
     done.channel = joined;
     events_.CommandReplied(true, done);
-  });
+  }, raw.size());
 }
 
 }  // namespace silc::client

@@ -85,7 +85,8 @@ void EngineState::OnCommandReply(const wire::Packet& packet) {
     case Purpose::Whois: return OnWhoisReply(*reply, *status, pending, last);
     case Purpose::Nick: return OnNickReply(*reply, *status);
     case Purpose::Identify:
-    case Purpose::Info: return;
+    case Purpose::Info:
+    case Purpose::Probe: return;
     case Purpose::Application: return OnApplicationReply(*reply, *status, packet.data);
   }
 }

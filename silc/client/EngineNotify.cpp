@@ -9,6 +9,8 @@ using wire::NotifyType;
 
 constexpr std::size_t kMaxSignoffMessage = 128;
 
+}  // namespace
+
 std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type) {
   auto arg = args.Get(type);
   if (!arg) return std::nullopt;
@@ -16,8 +18,6 @@ std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t ty
   if (!id || id->Type() != wire::IdType::Client) return std::nullopt;
   return Bytes(id->Raw().begin(), id->Raw().end());
 }
-
-}  // namespace
 
 void EngineState::OnNotify(const wire::Packet& packet) {
   auto notify = wire::DecodeNotify(packet.data);

@@ -1,4 +1,5 @@
 // Resolution of unknown client IDs by WHOIS: work that needs a nickname waits, in arrival order, for the answer.
+// The IDs that one pass of input asks for go out in one WHOIS; its replies come as a list (LIST_START, ITEM, END).
 #include <algorithm>
 
 #include "silc/client/EngineState.h"
@@ -14,45 +15,67 @@ bool EngineState::Known(ByteView id) const {
   return entry != nullptr && !entry->nickname.empty();
 }
 
-void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume) {
+void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::size_t bytes) {
   std::erase_if(ids, [this](const Bytes& id) { return Known(id); });
   if (ids.empty()) return resume();
-  std::vector<Bytes> ask;
+  AskLater(ids);
+  Hold({std::move(ids), std::move(resume), bytes});
+}
+
+void EngineState::AskLater(const std::vector<Bytes>& ids) {
   for (const Bytes& id : ids)
-    if (!resolving_.contains(id)) ask.push_back(id);
-  if (!ask.empty()) AskWhois(ask);
-  Hold({std::move(ids), std::move(resume)});
+    if (resolving_.insert(id).second) unasked_.push_back(id);
 }
 
 // Queues work in arrival order. Work that turns out to wait while held work is being resumed takes the place
-// of what is resumed, at the front, so nothing overtakes it.
+// of what is resumed, at the front, so nothing overtakes it. Nothing is ever dropped: past the limit the shell
+// stops reading (TakesInput) until the answers come.
 void EngineState::Hold(HeldWork work) {
-  if (held_.size() >= kMaxHeld) {
-    Say(MessageType::Warning, "too much waits for unknown clients; the oldest is dropped");
-    held_.pop_front();
-  }
+  heldBytes_ += work.bytes + kHeldWorkCost;
   if (resuming_) return held_.push_front(std::move(work));
   held_.push_back(std::move(work));
   Resolved({});
 }
 
+// The packet waits for the clients it names as well as for the work ahead of it, and they are asked for now:
+// a burst of joiners or new senders costs one WHOIS and one round trip, not one of each per client.
 void EngineState::HoldPacket(const wire::Packet& packet) {
-  Hold({{}, [this, copy = packet] { Dispatch(copy); }});
+  std::vector<Bytes> ids = UnknownClientsOf(packet);
+  AskLater(ids);
+  Hold({std::move(ids), [this, copy = packet] { Dispatch(copy); }, packet.data.size()});
 }
 
-// One WHOIS for the IDs, arguments 4, 5, 6, ... (as many as one command carries; the rest stay unknown).
-void EngineState::AskWhois(const std::vector<Bytes>& ids) {
-  constexpr std::size_t kMaxAsked = 250;
-  std::vector<Bytes> asked(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), kMaxAsked)));
+std::vector<Bytes> EngineState::UnknownClientsOf(const wire::Packet& packet) const {
+  std::optional<Bytes> id;
+  if (packet.type == wire::PacketType::ChannelMessage || packet.type == wire::PacketType::PrivateMessage) {
+    if (packet.src.Type() == wire::IdType::Client) id = Bytes(packet.src.Raw().begin(), packet.src.Raw().end());
+  } else if (packet.type == wire::PacketType::Notify) {
+    auto notify = wire::DecodeNotify(packet.data);
+    if (notify && notify->type == wire::NotifyType::Join) id = ClientIdArg(notify->arguments, 1);
+  }
+  if (!id || Known(*id)) return {};
+  return {std::move(*id)};
+}
+
+// The IDs a pass of input made work wait for go out together: a join storm costs one WHOIS, not one per joiner.
+void EngineState::AskUnasked() {
+  if (phase_ != Phase::Connected) return;
+  std::vector<Bytes> ids = std::move(unasked_);
+  unasked_.clear();
+  for (std::size_t at = 0; at < ids.size(); at += kMaxAsked)
+    AskWhois(std::span(ids).subspan(at, std::min(kMaxAsked, ids.size() - at)));
+}
+
+// One WHOIS for the IDs, arguments 4, 5, 6, ...; IDs it cannot ask for stay unknown.
+void EngineState::AskWhois(std::span<const Bytes> ids) {
   std::vector<Bytes> payloads;
   std::vector<wire::Argument> args;
-  for (const Bytes& id : asked) payloads.push_back(wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Client, id)));
+  for (const Bytes& id : ids) payloads.push_back(wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Client, id)));
   for (std::size_t i = 0; i < payloads.size(); ++i) args.push_back({static_cast<std::uint8_t>(4 + i), payloads[i]});
-  bool sent = SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (sent && i < asked.size()) resolving_.insert(ids[i]);
-    else MarkUnresolvable(ids[i]);
-  }
+  std::vector<Bytes> asked(ids.begin(), ids.end());
+  if (SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0) return;
+  for (const Bytes& id : asked) MarkUnresolvable(id);
+  Resolved(asked);
 }
 
 // Runs the held work from the front, in arrival order, as far as its IDs are known now.
@@ -64,6 +87,7 @@ void EngineState::Resolved(const std::vector<Bytes>& ids) {
     std::erase_if(waiting, [this](const Bytes& id) { return Known(id); });
     if (!waiting.empty()) return;
     auto resume = std::move(held_.front().resume);
+    heldBytes_ -= held_.front().bytes + kHeldWorkCost;
     held_.pop_front();
     resuming_ = true;
     resume();
@@ -77,7 +101,9 @@ void EngineState::OnWhoisReply(const wire::CommandPayload& reply, const wire::Co
   auto nick = reply.arguments.Get(3);
   auto user = reply.arguments.Get(4);
   auto real = reply.arguments.Get(5);
-  if (!wire::IsErrorStatus(status.status) && idArg && nick && user && real && !nick->empty() && !user->empty()) {
+  // In a list of replies the status says where in the list the item stands, and an unknown ID carries the error.
+  const bool found = !wire::IsErrorStatus(status.status) && status.error == 0;
+  if (found && idArg && nick && user && real && !nick->empty() && !user->empty()) {
     auto id = wire::DecodeIdPayload(*idArg);
     ClientEntry* entry = id && id->Type() == wire::IdType::Client ? entries_.AddClient(id->Raw()) : nullptr;
     if (entry != nullptr) {

@@ -38,7 +38,7 @@ enum class Phase {
 };
 
 // Why the engine sent a command, so that its reply goes to the right place.
-enum class Purpose { Application, Identify, Info, Nick, Whois };
+enum class Purpose { Application, Identify, Info, Nick, Whois, Probe };
 
 struct PendingCommand {
   wire::CommandId command;
@@ -51,7 +51,11 @@ struct PendingCommand {
 struct HeldWork {
   std::vector<Bytes> waitingFor;
   std::function<void()> resume;
+  std::size_t bytes = 0;  // the input it keeps, counted against EngineSettings::maxHeldInput
 };
+
+// The raw client ID in argument type of a notification, when it holds a client ID payload.
+std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type);
 
 class EngineState {
  public:
@@ -60,7 +64,10 @@ class EngineState {
   static constexpr int kNewClientRetries = 4;
   static constexpr std::chrono::seconds kCommandTimeout{40};
   static constexpr std::size_t kMaxPending = 4096;
-  static constexpr std::size_t kMaxHeld = 1024;
+  // What one piece of held work costs besides the input it keeps.
+  static constexpr std::size_t kHeldWorkCost = 256;
+  // Client IDs one WHOIS asks for at most.
+  static constexpr std::size_t kMaxAsked = 250;
 
   EngineState(const Events& events, EngineSettings settings);
 
@@ -107,12 +114,21 @@ class EngineState {
 
   // Resolution of unknown client IDs by WHOIS (EngineResolution.cpp).
   bool Known(ByteView id) const;
-  // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known.
-  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume);
-  void AskWhois(const std::vector<Bytes>& ids);
+  // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known. bytes is
+  // how much input resume keeps.
+  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::size_t bytes = 0);
+  // IDs not asked for yet go into the next WHOIS, which AskUnasked sends at the end of the pass over the input,
+  // in as few WHOIS as carry them.
+  void AskLater(const std::vector<Bytes>& ids);
+  void AskUnasked();
+  void AskWhois(std::span<const Bytes> ids);
   void Hold(HeldWork work);
+  // False once held work keeps as much input as it may: the shell stops feeding until it drains.
+  bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
   // Notifications and channel messages wait behind held work, so that they keep their order.
   void HoldPacket(const wire::Packet& packet);
+  // The unknown clients a packet will need named: a joiner, a sender.
+  std::vector<Bytes> UnknownClientsOf(const wire::Packet& packet) const;
   void Resolved(const std::vector<Bytes>& ids);
   void MarkUnresolvable(const Bytes& id);
 
@@ -150,6 +166,12 @@ class EngineState {
   // Re-key (EngineBringUp.cpp).
   void StartRekey(TimePoint now);
 
+  // A server that stops answering (EngineLiveness.cpp): input arrived at now; when the next check is due;
+  // the check, which probes after a silence and ends the connection when the probe goes unanswered.
+  void Heard(TimePoint now);
+  TimePoint LivenessTimer() const;
+  void CheckLiveness(TimePoint now);
+
   void Say(MessageType type, std::string_view text) const { events_.Say(type, text); }
 
   Events events_;
@@ -159,6 +181,8 @@ class EngineState {
   TimePoint bringUpDeadline_ = TimePoint::max();
   TimePoint phaseDeadline_ = TimePoint::max();  // auth request wait, NEW_CLIENT retry
   TimePoint rekeyAt_ = TimePoint::max();
+  TimePoint lastHeard_{};                       // when input last arrived
+  TimePoint probeDeadline_ = TimePoint::max();  // a PING is out: the answer is due by then
   int newClientRetries_ = 0;
 
   wire::PacketReader reader_;
@@ -180,9 +204,11 @@ class EngineState {
   std::map<std::uint16_t, PendingCommand> pending_;
   bool nickPending_ = false;
   std::vector<std::function<void()>> afterNick_;
-  std::set<Bytes, IdLess> resolving_;  // IDs asked for by a WHOIS not yet answered
+  std::set<Bytes, IdLess> resolving_;  // IDs asked for, or about to be, by a WHOIS not yet answered
+  std::vector<Bytes> unasked_;           // IDs of resolving_ whose WHOIS is not sent yet
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
+  std::size_t heldBytes_ = 0;
   bool resuming_ = false;
 };
 

@@ -84,10 +84,12 @@ void NetConnection::StepConnecting(TimePoint now) {
 }
 
 void NetConnection::StepOpen(TimePoint now) {
-  short wanted = POLLIN;
+  // While the engine takes no more input the socket is not read: the server sees back-pressure, nothing is lost.
+  const bool reading = engine_.TakesInput();
+  short wanted = reading ? POLLIN : 0;
   if (engine_.WantsWrite()) wanted |= POLLOUT;
   short ready = PollSocket(wanted);
-  if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadAvailable(now)) return;
+  if (reading && (ready & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadAvailable(now)) return;
   if (engine_.NextTimer() <= now) engine_.OnTimer(now);
   if (abandoned_) return;
   Flush();
@@ -100,7 +102,7 @@ void NetConnection::StepOpen(TimePoint now) {
 // Feeds what the socket holds to the engine; false once the stream is gone.
 bool NetConnection::ReadAvailable(TimePoint now) {
   std::array<std::uint8_t, kReadChunk> buffer;
-  for (int i = 0; i < kReadsPerPass && !abandoned_ && !engine_.Finished(); ++i) {
+  for (int i = 0; i < kReadsPerPass && !abandoned_ && !engine_.Finished() && engine_.TakesInput(); ++i) {
     std::size_t n = 0;
     auto io = stream_.Read(buffer, n);
     if (!io || *io == TcpStream::Io::Closed) {

@@ -1,5 +1,7 @@
 #include "silc/wire/PacketSender.h"
 
+#include <algorithm>
+
 #include "silc/core/Random.h"
 
 namespace silc::wire {
@@ -16,7 +18,9 @@ Status PacketSender::Encode(const OutgoingPacket& packet, Bytes& out) {
   const std::size_t macLength = protection_.MacLength();
 
   const std::size_t start = out.size();
-  out.reserve(start + trueLength + pad + macLength);
+  const std::size_t needed = start + trueLength + pad + macLength;
+  // Grown geometrically: a queue that takes many packets in a row is copied a few times, not once per packet.
+  if (out.capacity() < needed) out.reserve(std::max(needed, 2 * out.capacity()));
   ByteWriter writer(out);
   writer.U16(static_cast<std::uint16_t>(trueLength))
       .U8(packet.flags & ~PacketFlag::LongPad)

@@ -15,7 +15,8 @@ class PacketSender {
   bool HasKeys() const { return protection_.Active(); }
   std::uint32_t Sequence() const { return protection_.Sequence(); }
 
-  // Appends the packet's wire bytes to out (at most one allocation, none when out has room).
+  // Appends the packet's wire bytes to out (at most one allocation, none when out has room; out grows
+  // geometrically, so appending many packets costs linear time).
   // Fails for data longer than MaxPacketData or IDs it cannot carry; nothing is appended then.
   Status Encode(const OutgoingPacket& packet, Bytes& out);
   Result<Bytes> Encode(const OutgoingPacket& packet);

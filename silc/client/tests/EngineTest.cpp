@@ -2,7 +2,9 @@
 // disconnection and hostile input.
 #include <gtest/gtest.h>
 
+#include "silc/client/ChannelKeys.h"
 #include "silc/client/Engine.h"
+#include "silc/client/EngineState.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
 #include "silc/core/Hash.h"
@@ -29,7 +31,7 @@ class EngineTest : public ::testing::Test {
 
   // A fresh engine with the current settings, as a new connection would get.
   void Restart() {
-    EngineSettings settings;
+    EngineSettings settings = tuning;
     settings.host = "server.test";
     settings.username = "alice";
     settings.hostname = "client.test";
@@ -89,6 +91,7 @@ class EngineTest : public ::testing::Test {
 
   Recorder rec;
   std::string nickname;
+  EngineSettings tuning;  // limits and timers a test changes before Restart()
   std::unique_ptr<Client> client;
   ScriptedServer server;
   std::unique_ptr<Engine> engine;
@@ -299,7 +302,69 @@ TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {
   EXPECT_EQ(rec.notes.size(), 1u);
 }
 
-TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
+// Everything that arrives while a WHOIS is unanswered waits, in order, however much it is: the JOIN reply at the
+// front too. Past the limit the engine asks the shell to stop reading instead of dropping anything.
+TEST_F(EngineTest, WorkHeldForAnUnansweredWhoisIsNeverDroppedAndStopsTheInputWhenFull) {
+  tuning.maxHeldInput = 64 * 1024;
+  Restart();
+  wire::ClientId bob = MakeClientId(2);
+  server.AddMember(bob, "bob");
+  server.answerWhois = false;
+  Connect();
+  EXPECT_EQ(Join(), nullptr);  // the JOIN reply waits for bob's nickname
+  EXPECT_TRUE(engine->TakesInput());
+
+  constexpr int kMessages = 3000;
+  for (int i = 0; i < kMessages; ++i) server.RelayMessage(bob, 0, "message " + std::to_string(i));
+  const Bytes relayed = server.TakeOutput();
+  for (std::size_t at = 0; at < relayed.size(); at += 65536)  // as socket reads come
+    engine->Receive(ByteView(relayed).subspan(at, std::min<std::size_t>(65536, relayed.size() - at)), now);
+  EXPECT_FALSE(engine->TakesInput());
+  EXPECT_TRUE(rec.messages.empty());
+
+  server.AnswerHeldWhois();
+  Pump();
+  EXPECT_TRUE(engine->TakesInput());
+  ASSERT_EQ(rec.replies.size(), 1u) << Says();
+  EXPECT_NE(rec.replies[0].channel, nullptr);
+  ASSERT_EQ(rec.messages.size(), static_cast<std::size_t>(kMessages));
+  for (int i = 0; i < kMessages; ++i) ASSERT_EQ(rec.messages[i].text, "message " + std::to_string(i));
+}
+
+// The joiners that one pass of input names are asked for together, as many as one WHOIS carries; the replies
+// come as a list in which IDs nobody knows carry an error, and only those joiners are left out.
+TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
+  ASSERT_NE(JoinWith({}), nullptr);
+  rec.notes.clear();
+  const std::size_t before = server.Commands(CommandId::Whois).size();
+  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  constexpr int kJoiners = 300;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kJoiners; ++i) {
+    std::uint8_t raw[16] = {0x7F, 0, 0, 1, 0xA0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+    const wire::ClientId joiner = *wire::ClientId::FromRaw(raw);
+    const std::string nick = "joiner" + std::to_string(i);
+    if (i % 100 != 7) {
+      server.directory[Copy(joiner.Raw())] = {nick, nick + "@host", nick};
+      expected.push_back(nick);
+    }
+    server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, channelId}},
+                      server.channelId);
+  }
+  engine->Receive(server.TakeOutput(), now);
+  Pump();
+
+  const auto whois = server.Commands(CommandId::Whois);
+  ASSERT_EQ(whois.size(), before + 2);
+  EXPECT_EQ(whois[before].arguments.Count(), EngineState::kMaxAsked);
+  EXPECT_EQ(whois[before + 1].arguments.Count(), kJoiners - EngineState::kMaxAsked);
+  std::vector<std::string> joined;
+  for (const auto& note : rec.notes)
+    if (note.type == 2) joined.push_back(note.nick);
+  EXPECT_EQ(joined, expected);
+}
+
+TEST_F(EngineTest, ChannelKeySwitchKeepsTheRecentOldKeysWhateverTheirAge) {
   wire::ClientId bob = MakeClientId(2);
   ChannelEntry* channel = JoinWith({{bob, "bob"}});
   ASSERT_NE(channel, nullptr);
@@ -317,11 +382,22 @@ TEST_F(EngineTest, ChannelKeySwitchKeepsTheOldKeyForAWhile) {
   Pump();
   EXPECT_TRUE(server.OpenMessage(*server.Last(PacketType::ChannelMessage)));
 
-  // After 15 s the old key is gone.
-  AdvanceTo(now + seconds(16));
-  server.RelayMessage(bob, 0, "too late", 1);
+  // However late a message under a recent old key comes, it is read; only keys beyond the newest kept ones expire.
+  AdvanceTo(now + seconds(600));
+  server.RelayMessage(bob, 0, "late", 1);
   Pump();
-  EXPECT_EQ(rec.messages.size(), 2u);
+  ASSERT_EQ(rec.messages.size(), 3u);
+  EXPECT_EQ(rec.messages[2].text, "late");
+
+  const int kept = static_cast<int>(ChannelKeyRing::kKeptOldKeys);
+  for (int i = 0; i < kept; ++i) server.RekeyChannel();
+  Pump();
+  server.RelayMessage(bob, 0, "still kept", kept);
+  server.RelayMessage(bob, 0, "dropped", kept + 1);
+  AdvanceTo(now + ChannelKeyRing::kOldKeyLife);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 4u);
+  EXPECT_EQ(rec.messages[3].text, "still kept");
 }
 
 TEST_F(EngineTest, NotificationsChangeMemberLists) {
@@ -465,6 +541,29 @@ TEST_F(EngineTest, SilentServerTimesOut) {
   EXPECT_LE(engine->NextTimer(), now + seconds(30));
   AdvanceTo(engine->NextTimer());
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::ErrorTimeout});
+  EXPECT_TRUE(engine->Finished());
+}
+
+// A server that stops answering while the connection stays open: after the silence a PING names the server;
+// an answer keeps the session, silence ends it with a message that says why.
+TEST_F(EngineTest, ASilentServerIsProbedAndGivenUpWhenThePingGoesUnanswered) {
+  server.answerPing = true;
+  Connect();
+  AdvanceTo(now + tuning.probeAfterSilence - seconds(1));
+  EXPECT_TRUE(server.Commands(CommandId::Ping).empty());
+  AdvanceTo(now + seconds(1));
+  const auto ping = server.Commands(CommandId::Ping);
+  ASSERT_EQ(ping.size(), 1u);
+  EXPECT_EQ(Copy(*ping[0].arguments.Get(1)), wire::EncodeIdPayload(server.serverId));
+  AdvanceTo(now + tuning.probeAnswerWait);
+  EXPECT_TRUE(rec.disconnected.empty());
+
+  server.silent = true;
+  AdvanceTo(now + tuning.probeAfterSilence);
+  EXPECT_TRUE(rec.disconnected.empty());
+  AdvanceTo(now + tuning.probeAnswerWait);
+  ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_NE(rec.disconnected[0].second.find("did not answer PING"), std::string::npos) << rec.disconnected[0].second;
   EXPECT_TRUE(engine->Finished());
 }
 

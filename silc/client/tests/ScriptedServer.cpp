@@ -52,7 +52,7 @@ ScriptedServer::ScriptedServer()
 }
 
 void ScriptedServer::Receive(ByteView bytes) {
-  if (!failure.empty()) return;
+  if (!failure.empty() || silent) return;
   if (Status fed = reader_.Feed(bytes); !fed) {
     failure = fed.ErrorText();
     return;
@@ -86,8 +86,8 @@ void ScriptedServer::SendNotify(wire::NotifyType type, std::vector<wire::Argumen
 }
 
 void ScriptedServer::SendReply(wire::CommandId command, std::uint16_t ident, std::uint8_t status,
-                               std::vector<wire::Argument> args) {
-  Bytes statusBytes = wire::EncodeStatus({status, 0});
+                               std::vector<wire::Argument> args, std::uint8_t error) {
+  Bytes statusBytes = wire::EncodeStatus({status, error});
   args.insert(args.begin(), {1, statusBytes});
   Send(PacketType::CommandReply, wire::Id{}, *wire::EncodeCommand(command, ident, args));
 }
@@ -179,7 +179,12 @@ void ScriptedServer::OnCommand(const wire::Packet& packet) {
   }
   switch (command->command) {
     case wire::CommandId::Join: return OnJoin(*command);
-    case wire::CommandId::Whois: return OnWhois(*command);
+    case wire::CommandId::Whois:
+      if (!answerWhois) return heldWhois_.push_back(packet.data);
+      return OnWhois(*command);
+    case wire::CommandId::Ping:
+      if (answerPing) SendReply(command->command, command->ident, 0, {});
+      return;
     case wire::CommandId::Identify:
     case wire::CommandId::Info: return SendReply(command->command, command->ident, 0, {});
     default: return;
@@ -208,14 +213,22 @@ void ScriptedServer::OnJoin(const wire::CommandPayload& command) {
              {11, AsBytes("hmac-sha1-96")}, {12, count}, {13, list}, {14, modes}});
 }
 
+void ScriptedServer::AnswerHeldWhois() {
+  for (const Bytes& payload : std::exchange(heldWhois_, {})) OnWhois(*wire::DecodeCommand(payload));
+}
+
+// One reply per ID asked for; several replies form a list (LIST_START, LIST_ITEM, LIST_END in the status byte),
+// where an ID nobody knows carries its error in the error byte.
 void ScriptedServer::OnWhois(const wire::CommandPayload& command) {
+  constexpr std::uint8_t kNoSuchClientId = 22;
   const auto& args = command.arguments.All();
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto id = wire::DecodeIdPayload(args[i].data);
     std::uint8_t status = args.size() == 1 ? 0 : i == 0 ? 1 : i + 1 == args.size() ? 3 : 2;
     auto known = id ? directory.find(Bytes(id->Raw().begin(), id->Raw().end())) : directory.end();
     if (known == directory.end()) {
-      SendReply(wire::CommandId::Whois, command.ident, 22, {{2, args[i].data}});
+      if (args.size() == 1) SendReply(wire::CommandId::Whois, command.ident, kNoSuchClientId, {{2, args[i].data}});
+      else SendReply(wire::CommandId::Whois, command.ident, status, {{2, args[i].data}}, kNoSuchClientId);
       continue;
     }
     std::string nick = known->second.nickname + "@scripted";

@@ -41,6 +41,9 @@ class ScriptedServer {
   bool answerNewClient = true;
   ske::Proposal supported;
   std::map<Bytes, KnownClient> directory;  // what WHOIS answers, by raw client ID
+  bool answerWhois = true;                 // false: WHOIS queries wait for AnswerHeldWhois()
+  bool answerPing = false;
+  bool silent = false;                     // true: everything the client sends is swallowed unanswered
   std::vector<Bytes> channelMembers;       // members besides the joiner
   // A member besides the joiner whom WHOIS can name.
   void AddMember(const wire::ClientId& id, const std::string& nickname);
@@ -55,7 +58,9 @@ class ScriptedServer {
   void Send(wire::PacketType type, const wire::Id& dst, ByteView data, const wire::Id* src = nullptr);
   void SendNotify(wire::NotifyType type, std::vector<wire::Argument> args, const wire::Id& dst);
   void SendReply(wire::CommandId command, std::uint16_t ident, std::uint8_t status,
-                 std::vector<wire::Argument> args);
+                 std::vector<wire::Argument> args, std::uint8_t error = 0);
+  // Answers the WHOIS queries that waited while answerWhois was false.
+  void AnswerHeldWhois();
   // A new channel key, sent as a CHANNEL_KEY packet; the previous one is kept in oldKeys.
   void RekeyChannel();
   // A channel message as the server relays it from another member, under the current or an older key; signed
@@ -84,6 +89,7 @@ class ScriptedServer {
   void OnCommand(const wire::Packet& packet);
   void OnJoin(const wire::CommandPayload& command);
   void OnWhois(const wire::CommandPayload& command);
+  std::vector<Bytes> heldWhois_;  // command payloads
   Bytes ChannelKeyPayload() const;
 
   std::optional<ske::Responder> responder_;

@@ -142,5 +142,19 @@ TEST(PacketSender, RefusesDataThatDoesNotFitOnePacket) {
   EXPECT_EQ(sender.Sequence(), 1u);
 }
 
+// A queue that takes thousands of packets in a row must not be copied once per packet.
+TEST(PacketSender, AQueueOfManyPacketsIsReallocatedOnlyAFewTimes) {
+  PacketSender sender;
+  ASSERT_TRUE(sender.SetKeys(Keys("aes-256-ctr")));
+  Bytes queue;
+  int reallocations = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const std::size_t capacity = queue.capacity();
+    ASSERT_TRUE(sender.Encode({PacketType::ChannelMessage, 0, kClient, kChannel, Bytes(200, 1)}, queue));
+    if (queue.capacity() != capacity) ++reallocations;
+  }
+  EXPECT_LE(reallocations, 32);
+}
+
 }  // namespace
 }  // namespace silc::wire
