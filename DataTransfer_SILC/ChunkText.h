@@ -12,7 +12,8 @@ namespace Kestrova {
 constexpr const char* kClientIdPlaceholder = "==clientID==";
 
 // The text of a copy of `node` (a node of the library's XML layer, only read) in which "==clientID==" stands as
-// "==" and the own client identity; a node that is not an element is written without substitution.
+// "==" and the own client identity. A node that is not an element is written as it is, without substitution: a
+// document up to and including its first element, as the chunk text of a document is always written.
 std::string OutgoingChunkText(KIXMLNode1* node, const std::string& ownClientId);
 
 // "==" and the own client identity back to "==clientID==".

@@ -29,7 +29,7 @@ void SilcDataTransfer::HandleDataMessage(silc::ByteView message) {
 
 void SilcDataTransfer::DeliverChunkText(std::string_view text) {
   XmlDocumentPtr document = MakeXml<TiXmlDocument>();
-  ReadXml(text.data(), text.size(), *document);
+  if (!ReadXml(text.data(), text.size(), *document)) return;
   TiXmlElement* chunk = document->RootElement();
   if (chunk == nullptr || std::strcmp(chunk->Value(), "chunk") != 0 || chunk->Attribute("id") == nullptr) return;
   KIXMLNode1* node = NodeFace(chunk);

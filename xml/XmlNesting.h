@@ -12,10 +12,10 @@ namespace Kestrova {
 
 inline constexpr std::size_t kMaxXmlNesting = 100;
 
-// True when no reading of `text` by the engine can open more than `limit` elements at once; checked in one pass
-// without recursion. Text that the engine's two readers would tokenize differently is refused too: a '<' inside
-// a tag, a '>' inside quotes within a tag (the engine's own writer produces neither), or a comment beginning
-// "<!-->".
+// True when the engine's parser, reading `text` (up to a NUL byte) as ReadXml has it read, opens no more than
+// `limit` elements at once: as UTF-8 when the text is well-formed UTF-8, else byte by byte. Checked in one pass
+// without recursion; quoted attribute values, comments, character data, processing instructions and the XML
+// declaration hide what they hold exactly as they do from the parser.
 bool WithinNestingLimit(std::string_view text, std::size_t limit = kMaxXmlNesting);
 
 }  // namespace Kestrova

@@ -4,48 +4,13 @@
 // elements, and it finds the next '<' or '>' with one search where the engine reads character by character.
 #include "xml/XmlStreamEnd.h"
 
-#include <cctype>
+#include "xml/XmlSyntax.h"
 
 namespace Kestrova {
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-constexpr std::string_view kDataOpening = "<![CDATA[";
-
-enum class Kind { kDeclaration, kComment, kCharacterData, kUnknown, kElement };
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\n' || c == '\r'; }
-
-// The engine takes every byte from 127 up for a letter.
-bool StartsName(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 127 || std::isalpha(byte) != 0 || c == '_';
-}
-
-bool StartsWithAnyCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// What the engine takes markup for, from its '<' to where the reader stands. The engine tries "<?xml" in any
-// case, "<!--", "<![CDATA[" and "<!" in turn before it looks for a name; the character after '<' tells at once
-// which of them can match ('?' and '!' have no other case).
-Kind Identify(std::string_view markup) {
-  const char second = markup.size() > 1 ? markup[1] : '\0';
-  if (second == '?') return StartsWithAnyCase(markup, "<?xml") ? Kind::kDeclaration : Kind::kUnknown;
-  if (second == '!') {
-    if (markup.starts_with("<!--")) return Kind::kComment;
-    return markup.starts_with(kDataOpening) ? Kind::kCharacterData : Kind::kUnknown;
-  }
-  return StartsName(second) ? Kind::kElement : Kind::kUnknown;
-}
-
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -56,10 +21,10 @@ class Reader {
       const std::size_t start = pos_;
       if (!To('>')) return pos_;
       std::size_t at = start;
-      while (at < pos_ && IsSpace(text_[at])) ++at;
+      while (at < pos_ && IsXmlSpace(text_[at])) ++at;
       if (at == pos_ || text_[at] != '<') return pos_;
-      const Kind kind = Identify(text_.substr(at, pos_ - at));
-      if (kind == Kind::kElement) {
+      const XmlMarkup kind = IdentifyMarkup(text_.substr(at, pos_ - at));
+      if (kind == XmlMarkup::kElement) {
         Element();
         if (failed_) return std::nullopt;
         return pos_;
@@ -91,9 +56,9 @@ class Reader {
   }
 
   // A node other than an element, from where its kind became known.
-  bool Node(Kind kind) {
-    if (kind == Kind::kComment) return PastDoubled('-');
-    if (kind == Kind::kCharacterData) return PastDoubled(']');
+  bool Node(XmlMarkup kind) {
+    if (kind == XmlMarkup::kComment) return PastDoubled('-');
+    if (kind == XmlMarkup::kCharacterData) return PastDoubled(']');
     return Past('>');
   }
 
@@ -104,7 +69,7 @@ class Reader {
   void Element() {
     std::size_t depth = OpensContent() ? 1 : 0;
     while (depth > 0 && pos_ < text_.size()) {
-      while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+      while (pos_ < text_.size() && IsXmlSpace(text_[pos_])) ++pos_;
       if (pos_ == text_.size()) return;
       if (text_[pos_] != '<') {
         To('<');
@@ -118,8 +83,8 @@ class Reader {
         --depth;
         continue;
       }
-      const Kind kind = Identify(text_.substr(start, pos_ - start));
-      if (kind == Kind::kElement) {
+      const XmlMarkup kind = IdentifyMarkup(text_.substr(start, pos_ - start));
+      if (kind == XmlMarkup::kElement) {
         depth += OpensContent();
       } else if (!Node(kind)) {
         return;
@@ -133,10 +98,10 @@ class Reader {
     const std::size_t start = pos_;
     const std::size_t close = text_.find('>', start);
     const std::size_t limit = close == npos ? text_.size() : close;
-    const std::size_t data = text_.substr(start, limit - start).find(kDataOpening);
-    const std::size_t stop = data == npos ? limit : start + data + kDataOpening.size();
+    const std::size_t data = text_.substr(start, limit - start).find(kCharacterDataOpening);
+    const std::size_t stop = data == npos ? limit : start + data + kCharacterDataOpening.size();
     std::size_t first = start;
-    while (first < stop && (text_[first] == '<' || IsSpace(text_[first]))) ++first;
+    while (first < stop && (text_[first] == '<' || IsXmlSpace(text_[first]))) ++first;
     closing = first < stop && text_[first] == '/';
     pos_ = stop;
     if (data != npos && closing) failed_ = true;

@@ -31,25 +31,37 @@ std::string WriteXml(const TiXmlNode& node) {
   return printer.Str();
 }
 
-// The engine's stream reader never ends on a NUL byte, so the text ends at the first one. Its UTF-8 reading takes
-// a lead byte and the bytes after it as one character, even when those are markup: only well-formed UTF-8
-// keeps the nesting check exact and the reader inside the text. The engine's stream input operator collects the
-// prefix that StreamedLength measures and parses it; parsing that prefix directly gives the same document.
+// The engine stops at its first fault, and every node it begins stays in the tree: a fault inside the first
+// element leaves that element the last node of the document.
+bool FirstElementComplete(const TiXmlDocument& document) {
+  const TiXmlElement* root = document.RootElement();
+  return !document.Error() || root == nullptr || root != document.LastChild();
+}
+
+// The engine's stream reader never ends on a NUL byte, so the text ends at the first one. The engine's stream
+// input operator collects the prefix that StreamedLength measures and parses it; parsing that prefix directly
+// gives the same document. Its UTF-8 reading takes a lead byte and the bytes after it as one character, even
+// when those are markup, so only well-formed UTF-8 is read as UTF-8; anything else is read byte by byte, and the
+// nesting check follows the parser either way.
 bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document) {
   ClearChildren(document);
   document.ClearError();
   std::string_view view(text, length);
   view = view.substr(0, view.find('\0'));
-  if (!IsValidUtf8(view) || !WithinNestingLimit(view)) return false;
+  const auto streamed = StreamedLength(view);
+  if (!streamed) return false;
+  view = view.substr(0, *streamed);
+  const bool utf8 = IsValidUtf8(view);
   std::string input;
   input.reserve(kByteOrderMark.size() + view.size());
-  if (!view.starts_with(kByteOrderMark)) input = kByteOrderMark;
+  if (utf8 && !view.starts_with(kByteOrderMark)) input = kByteOrderMark;
   input += view;
-  const auto streamed = StreamedLength(input);
-  if (!streamed) return false;
-  input.resize(*streamed);
-  document.Parse(input.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  return true;
+  if (!WithinNestingLimit(input)) return false;
+  document.Parse(input.c_str(), nullptr, utf8 ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
+  if (FirstElementComplete(document)) return true;
+  ClearChildren(document);
+  document.ClearError();
+  return false;
 }
 
 }  // namespace Kestrova

@@ -120,6 +120,32 @@ TEST_F(ReceiveTest, OnlyChunkElementsWithAValidIdAreDelivered) {
   }
 }
 
+// What one instance writes, another reads as it was written: bytes that are not UTF-8, a declared 8-bit
+// encoding, and '>' in quoted values and comments. A chunk cut inside its element is dropped, not delivered
+// with part of its content gone.
+TEST_F(ReceiveTest, ChunksArriveWholeOrNotAtAll) {
+  const struct {
+    std::string text;
+    std::string delivered;  // empty: dropped
+  } cases[] = {
+      {Chunk(" latin=\"M\xFCller\""), Chunk(" latin=\"M\xFCller\"")},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Chunk("", "Gr\xFC\xDF" "e"), Chunk("", "Gr\xFC\xDF" "e")},
+      {Chunk(" a=\"x>y\" b='1>2'", "<!-->--><c/>"), Chunk(" a=\"x&gt;y\" b=\"1&gt;2\"", "<!-->--><c />")},
+      {"<chunk id=\"" + std::string(kKindText) + "\" a=\"1", ""},
+      {"<chunk id=\"" + std::string(kKindText) + "\" a=\"1\"><b>", ""},
+      {Chunk(" n=\"1\"") + "<chunk id=\"" + std::string(kKindText) + "\" a=\"1", Chunk(" n=\"1\"")},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    transfer.DeliverChunkText(c.text);
+    if (c.delivered.empty()) {
+      EXPECT_TRUE(log.empty()) << c.text;
+    } else {
+      EXPECT_EQ(log, (std::vector<std::string>{"a: " + c.delivered, "b: " + c.delivered})) << c.text;
+    }
+  }
+}
+
 TEST_F(ReceiveTest, TheOwnIdentityTurnsBackIntoThePlaceholder) {
   transfer.DeliverChunkText(Chunk(" from=\"==ME01\" to=\"==YOU2\"", "for ==ME01 and ==ME01x"));
   ASSERT_FALSE(log.empty());

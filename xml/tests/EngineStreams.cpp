@@ -5,6 +5,8 @@
 #include "xml/Utf8.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlStreamEnd.h"
+#include "xml/XmlText.h"
 
 namespace Kestrova::testing {
 
@@ -47,15 +49,28 @@ std::string EngineStreamedPrefix(std::string_view text) {
   return tag;
 }
 
+// The engine's stream input operator collects the prefix and parses it as UTF-8 when the text begins with a
+// byte order mark; text that is not UTF-8 is parsed from the same prefix in the engine's legacy encoding.
 bool ReadXmlThroughStream(const char* text, std::size_t length, TiXmlDocument& document) {
   ClearChildren(document);
   document.ClearError();
   std::string_view view(text, length);
   view = view.substr(0, view.find('\0'));
-  if (!IsValidUtf8(view) || !WithinNestingLimit(view)) return false;
-  std::istringstream in((view.starts_with(kByteOrderMark) ? "" : std::string(kByteOrderMark)) + std::string(view));
-  in >> document;
-  return true;
+  if (!StreamedLength(view)) return false;  // the engine's reader would fail an assertion
+  const std::string prefix = EngineStreamedPrefix(view);
+  const bool utf8 = IsValidUtf8(prefix);
+  const std::string mark(utf8 && !prefix.starts_with(kByteOrderMark) ? kByteOrderMark : "");
+  if (!WithinNestingLimit(mark + prefix)) return false;
+  if (utf8) {
+    std::istringstream in(mark + std::string(view));
+    in >> document;
+  } else {
+    document.Parse(prefix.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  }
+  if (FirstElementComplete(document)) return true;
+  ClearChildren(document);
+  document.ClearError();
+  return false;
 }
 
 std::string WriteXmlThroughStream(const TiXmlNode& node) {

@@ -12,7 +12,8 @@ namespace Kestrova::testing {
 // What the engine's stream reader collects from `text` before its parser runs.
 std::string EngineStreamedPrefix(std::string_view text);
 
-// ReadXml through the engine's stream input operator: the same checks, then `std::istream >> document`.
+// ReadXml through the engine's stream input operator: the same checks, then `std::istream >> document` for UTF-8,
+// the engine's stream reader and its parser in the legacy encoding for other text.
 bool ReadXmlThroughStream(const char* text, std::size_t length, TiXmlDocument& document);
 
 // WriteXml through the engine's stream output operator.

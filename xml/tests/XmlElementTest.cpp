@@ -1,7 +1,10 @@
 // Attributes through KIXMLElement1: text, the number conversions and their statuses, order and case.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -42,13 +45,16 @@ struct ReadCase {
   std::int32_t realStatus;  // QueryDoubleAttribute
 };
 
-TEST_F(XmlElement, NumbersReadFromAttributeText) {
-  const ReadCase cases[] = {
-      {"12abc", 12, 12.0, 0, 12, 0}, {"abc", 0, 0.0, 2, 0, 2},     {"", 0, 0.0, 2, 0, 2},
-      {" 7", 7, 7.0, 0, 7, 0},       {"-5", -5, -5.0, 0, -5, 0},   {"2.75x", 2, 2.75, 0, 2, 0},
-      {"+3", 3, 3.0, 0, 3, 0},       {".5", 0, 0.5, 2, 0, 0},      {"1e3", 1, 1000.0, 0, 1, 0},
-  };
-  for (const ReadCase& c : cases) {
+constexpr ReadCase kReadCases[] = {
+    {"12abc", 12, 12.0, 0, 12, 0}, {"abc", 0, 0.0, 2, 0, 2},        {"", 0, 0.0, 2, 0, 2},
+    {" 7", 7, 7.0, 0, 7, 0},       {"-5", -5, -5.0, 0, -5, 0},      {"2.75x", 2, 2.75, 0, 2, 0},
+    {"+3", 3, 3.0, 0, 3, 0},       {".5", 0, 0.5, 2, 0, 0},         {"1e3", 1, 1000.0, 0, 1, 0},
+    {"0.5", 0, 0.5, 0, 0, 0},      {"1,5", 1, 1.0, 0, 1, 0},        {"\t\n-2.5e-3", -2, -0.0025, 0, -2, 0},
+    {"0x1p3", 0, 8.0, 0, 0, 0},    {"inf", 0, INFINITY, 2, 0, 0},
+};
+
+void ExpectNumbersRead(KIXMLElement1* element) {
+  for (const ReadCase& c : kReadCases) {
     SCOPED_TRACE(c.text);
     element->SetAttribute("v", c.text);
     std::int32_t integer = 99;
@@ -65,6 +71,40 @@ TEST_F(XmlElement, NumbersReadFromAttributeText) {
     EXPECT_EQ(real, c.realStatus == 0 ? c.atof : 99.0);
     EXPECT_EQ(element->QueryIntAttribute("v", nullptr), c.intStatus);
   }
+}
+
+TEST_F(XmlElement, NumbersReadFromAttributeText) { ExpectNumbersRead(element); }
+
+// Sets LC_NUMERIC to a locale whose decimal point is a comma for the life of the object: the one the build makes
+// from Debian's locale sources, else one the system has. `found` is false when there is none.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    setenv("LOCPATH", KSS_TEST_LOCALES, 1);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(",")) {
+        found = true;
+        break;
+      }
+    }
+    unsetenv("LOCPATH");
+  }
+  ~CommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+  bool found = false;
+};
+
+TEST_F(XmlElement, NumbersReadTheSameUnderAHostLocaleWithADecimalComma) {
+  const CommaLocale comma;
+  if (!comma.found) {
+    GTEST_SKIP() << "no locale with a decimal comma: the build makes one with localedef from Debian's locales "
+                    "package (scripts/setup.sh installs it)";
+  }
+  ExpectNumbersRead(element);
+  element->SetDoubleAttribute("r", 0.25);
+  EXPECT_STREQ(element->Attribute("r"), "0.25");
 }
 
 TEST_F(XmlElement, NumbersWrittenAsAttributeText) {

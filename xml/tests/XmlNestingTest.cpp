@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "xml/Utf8.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -41,27 +42,12 @@ TEST(XmlNesting, CountsOpenElements) {
       {"<a><b x='1'>" + Repeat("<!-- <c> -->", 9) + "</b></a>", true},
       // Closing tags never give credit: extra ones at the top do not make room for deeper nesting.
       {"</x></x></x>" + Nested(4), false},
-      // Tags the engine takes for unknown markup count as elements: too deep is safe.
+      // Tags the engine takes for unknown markup open nothing.
       {"<a><b><1>", true},
-      {"<a><b><1><2>", false},
+      {"<a><b><1><2><_c>", true},
+      {"<a><b><_c><d", false},
   };
   for (const auto& c : cases) EXPECT_EQ(WithinNestingLimit(c.text, 3), c.withinThree) << c.text;
-}
-
-TEST(XmlNesting, RefusesWhatTheEngineReadsTwoWays) {
-  const std::string refused[] = {
-      // A '>' in quotes ends the tag for the stream reader but not for the parser, and the other way round.
-      "<a x='>'/><a x='>'/><a x='>'/><a x='>'/>",
-      "<r a='/>'><b/></r>",
-      // The stream reader ends "<!-->" at once, the parser reads on to the next "-->".
-      "<r><!--></r>--><a/></r>",
-      "<r><!---></r>--><a/></r>",
-      // A '<' inside a tag, and character data inside a closing tag, which fails an assertion in the reader.
-      "<a <b>",
-      "<r></r<![CDATA[>",
-      "<r><!DOCTYPE x [<!ELEMENT r ANY>]></r>",
-  };
-  for (const std::string& text : refused) EXPECT_FALSE(WithinNestingLimit(text, 100)) << text;
 }
 
 std::size_t TreeDepth(const TiXmlNode& node) {
@@ -70,6 +56,87 @@ std::size_t TreeDepth(const TiXmlNode& node) {
     deepest = std::max(deepest, TreeDepth(*child));
   }
   return deepest + (node.Type() == TiXmlNode::TINYXML_ELEMENT);
+}
+
+// The depth of the tree the engine's parser builds from `text`, read as ReadXml reads it: as UTF-8 (marked so)
+// when it is well-formed UTF-8, else in the legacy encoding. Every element the parser opens stays in the tree,
+// so this is also the depth it reached. `fault` tells whether it stopped at a fault.
+std::size_t ParsedDepth(const std::string& text, bool* fault = nullptr) {
+  TiXmlDocument doc;
+  if (IsValidUtf8(text)) {
+    doc.Parse(("\xEF\xBB\xBF" + text).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  } else {
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  }
+  if (fault) *fault = doc.Error();
+  return TreeDepth(doc);
+}
+
+// What quoted values, comments, character data and other markup hold opens nothing, exactly where the parser
+// takes it for part of them; where they end for the parser, what follows counts.
+TEST(XmlNesting, FollowsTheParserThroughQuotesCommentsAndOtherMarkup) {
+  const std::string deep = "<a><a><a>";
+  const struct {
+    std::string text;
+    bool withinTwo;
+  } cases[] = {
+      {"<r a=\"x>y\" b='1>2'><c/></r>", true},
+      {"<r a='" + deep + "' b=\"" + deep + "\"/>", true},
+      {"<r a='\"'><b c=\"'\"/></r>", true},
+      {"<r a='/>'>" + deep, false},
+      {"<r><!-->" + deep + "--></r>", true},
+      {"<r><!--->" + deep + "--></r>", true},
+      {"<r><!---->" + deep + "</r>", false},
+      {"<r><![CDATA[" + deep + "]]></r>", true},
+      {"<r><![CDATA[ ]] ]>" + deep + "]]></r>", true},
+      {"<r><![CDATA[]]>" + deep + "</r>", false},
+      // Processing instructions and other markup end at their first '>', quotes or not.
+      {"<r><?p a='?>" + deep + "'?></r>", false},
+      {"<r><!DOCTYPE x [<!ELEMENT r ANY>]>" + deep + "</r>", false},
+      {"<r><!DOCTYPE x '>" + deep + "'></r>", false},
+      // The declaration quotes only the values of version, encoding and standalone.
+      {"<?xml version='>" + deep + "'?><r/>", true},
+      {"<?XML Encoding = \"?>" + deep + "\" STANDALONE='>" + deep + "'?><r/>", true},
+      {"<?xml other='>" + deep + "'?><r/>", false},
+      {"<?xml versionx='>" + deep + "'?><r/>", true},
+      {"<?xml xversion='>" + deep + "'?><r/>", false},
+      // Byte order marks are white space in UTF-8 only; in other text they are bytes like any other.
+      {"<?xml \xEF\xBB\xBFversion='>" + deep + "'?><r/>", true},
+      {"<?xml \xEF\xBB\xBFversion='>" + deep + "'?><r>\xFF</r>", false},
+      // At the top level the parser stops at text, and where a construct does not end.
+      {"x" + deep, true},
+      {"\xEF\xBB\xBF" + deep, false},
+      {"\xFF" + deep, true},
+      {"<!-- " + deep, true},
+      {"<r a='" + deep, true},
+      {"<r/>" + deep, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithinNestingLimit(c.text, 2), c.withinTwo) << c.text;
+    EXPECT_EQ(ParsedDepth(c.text) <= 2, c.withinTwo) << c.text;
+  }
+}
+
+// Random texts of markup, in UTF-8 and not: the scan never counts less than the depth the parser reaches, and
+// where the parser meets no fault it counts exactly that.
+TEST(XmlNesting, CountsWhatTheParserReaches) {
+  const std::string_view pieces[] = {"<a>", "</a>", "<a/>", "<a x='", "'", "\"", ">", "/>", "<!--", "-->", "<!-->",
+                                     "<![CDATA[", "]]>", "<?", "?>", "<!", "x", " ", "<", "/", "-", "=", "<b ",
+                                     "a=\"1\"", "</", "<?xml ", "version=", "encoding ", "\xC3\xA9", "\xE9",
+                                     "\xEF\xBB\xBF", "&#x41;", "&#;", "&", "<_c>", "<1>", "\n"};
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 30000; ++trial) {
+    std::string text;
+    for (std::uint32_t n = 1 + random() % 30; n > 0; --n) text += pieces[random() % std::size(pieces)];
+    bool fault = false;
+    const std::size_t depth = ParsedDepth(text, &fault);
+    if (depth > 0) {
+      ASSERT_FALSE(WithinNestingLimit(text, depth - 1)) << text;
+    }
+    if (!fault) {
+      ASSERT_TRUE(WithinNestingLimit(text, depth)) << text;
+    }
+  }
 }
 
 // Random texts from pieces of markup: whatever the scan lets through, the engine builds no deeper.

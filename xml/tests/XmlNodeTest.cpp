@@ -231,5 +231,106 @@ TEST(XmlNode, CloneNodeAndDeleterFreeWholeTrees) {
   EXPECT_TRUE(copy->NoChildren());
 }
 
+
+// Every operation that puts a node into a tree, given each kind of node a host can hand in: none may fail an
+// assertion of the engine or make a cycle; each either places its copy (or, for LinkEndChild, the node) or
+// yields null and changes nothing.
+TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
+  enum class Op { kEnd, kBefore, kAfter, kReplace, kLink };
+  enum class Arg { kOwnDocument, kOtherDocument, kOtherDocumentsNode, kParented, kItself, kAncestor, kLoose,
+                   kLooseTree, kLooseDeclaration, kLooseComment, kLooseText, kLooseUnknown };
+  const struct {
+    Op op;
+    Arg arg;
+    const char* tree;  // the tree after the call; null result where it is unchanged
+  } cases[] = {
+      {Op::kEnd, Arg::kOwnDocument, nullptr},
+      {Op::kEnd, Arg::kOtherDocument, nullptr},
+      {Op::kEnd, Arg::kOtherDocumentsNode, "<r><a><b /><p /></a><c /></r>"},
+      {Op::kEnd, Arg::kParented, "<r><a><b /><c /></a><c /></r>"},
+      {Op::kEnd, Arg::kItself, "<r><a><b /><a><b /></a></a><c /></r>"},
+      {Op::kEnd, Arg::kAncestor, "<r><a><b /><r><a><b /></a><c /></r></a><c /></r>"},
+      {Op::kEnd, Arg::kLooseDeclaration, "<r><a><b /><?xml version=\"1.0\" ?></a><c /></r>"},
+      {Op::kEnd, Arg::kLooseUnknown, "<r><a><b /><!x></a><c /></r>"},
+      {Op::kBefore, Arg::kOwnDocument, nullptr},
+      {Op::kBefore, Arg::kOtherDocument, nullptr},
+      {Op::kBefore, Arg::kOtherDocumentsNode, "<r><a><p /><b /></a><c /></r>"},
+      {Op::kBefore, Arg::kItself, "<r><a><b /><b /></a><c /></r>"},
+      {Op::kBefore, Arg::kAncestor, "<r><a><r><a><b /></a><c /></r><b /></a><c /></r>"},
+      {Op::kAfter, Arg::kOwnDocument, nullptr},
+      {Op::kAfter, Arg::kOtherDocumentsNode, "<r><a><b /><p /></a><c /></r>"},
+      {Op::kAfter, Arg::kParented, "<r><a><b /><c /></a><c /></r>"},
+      {Op::kAfter, Arg::kLooseComment, "<r><a><b /><!--n--></a><c /></r>"},
+      {Op::kReplace, Arg::kOwnDocument, nullptr},
+      {Op::kReplace, Arg::kOtherDocument, nullptr},
+      {Op::kReplace, Arg::kOtherDocumentsNode, "<r><a><p /></a><c /></r>"},
+      {Op::kReplace, Arg::kItself, "<r><a><b /></a><c /></r>"},
+      {Op::kReplace, Arg::kAncestor, "<r><a><r><a><b /></a><c /></r></a><c /></r>"},
+      {Op::kReplace, Arg::kLooseText, "<r><a>t</a><c /></r>"},
+      {Op::kLink, Arg::kOwnDocument, nullptr},
+      {Op::kLink, Arg::kOtherDocument, nullptr},
+      {Op::kLink, Arg::kOtherDocumentsNode, nullptr},
+      {Op::kLink, Arg::kParented, nullptr},
+      {Op::kLink, Arg::kItself, nullptr},
+      {Op::kLink, Arg::kAncestor, nullptr},
+      {Op::kLink, Arg::kLooseTree, nullptr},  // the free tree that holds the node linked to
+      {Op::kLink, Arg::kLoose, "<r><a><b /><x /></a><c /></r>"},
+      {Op::kLink, Arg::kLooseDeclaration, "<r><a><b /><?xml version=\"1.0\" ?></a><c /></r>"},
+      {Op::kLink, Arg::kLooseText, "<r><a><b />t</a><c /></r>"},
+  };
+  for (const auto& c : cases) {
+    const auto row = ::testing::Message() << "op " << static_cast<int>(c.op) << ", arg " << static_cast<int>(c.arg);
+    auto doc = Parse("<r><a><b/></a><c/></r>");
+    auto other = Parse("<o><p/></o>");
+    KIXMLNode1* root = Root(*doc);
+    KIXMLNode1* a = root->FirstChild();
+    KIXMLNode1* b = a->FirstChild();
+    XmlOwned<TiXmlNode> loose;
+    switch (c.arg) {
+      case Arg::kLoose: loose.reset(new TiXmlElement("x")); break;
+      case Arg::kLooseTree: loose = CloneNode(*EngineNode(a)); break;
+      case Arg::kLooseDeclaration: loose.reset(new TiXmlDeclaration("1.0", "", "")); break;
+      case Arg::kLooseComment: loose.reset(new TiXmlComment("n")); break;
+      case Arg::kLooseText: loose.reset(new TiXmlText("t")); break;
+      case Arg::kLooseUnknown: loose.reset(new TiXmlUnknown); loose->SetValue("!x"); break;
+      default: break;
+    }
+    const bool onReference = c.op == Op::kBefore || c.op == Op::kAfter || c.op == Op::kReplace;
+    KIXMLNode1* arg = nullptr;
+    switch (c.arg) {
+      case Arg::kOwnDocument: arg = NodeFace(doc.get()); break;
+      case Arg::kOtherDocument: arg = NodeFace(other.get()); break;
+      case Arg::kOtherDocumentsNode: arg = Root(*other)->FirstChild(); break;
+      case Arg::kParented: arg = root->LastChild(); break;
+      case Arg::kItself: arg = onReference ? b : a; break;
+      case Arg::kAncestor: arg = root; break;
+      default: arg = NodeFace(loose.get()); break;
+    }
+    // Linking into the free tree's own node would close a cycle.
+    KIXMLNode1* target = c.arg == Arg::kLooseTree ? NodeFace(loose.get())->FirstChild() : a;
+    KIXMLNode1* result = nullptr;
+    switch (c.op) {
+      case Op::kEnd: result = target->InsertEndChild(arg); break;
+      case Op::kBefore: result = target->InsertBeforeChild(b, arg); break;
+      case Op::kAfter: result = target->InsertAfterChild(b, arg); break;
+      case Op::kReplace: result = target->ReplaceChild(b, arg); break;
+      case Op::kLink: result = target->LinkEndChild(arg); break;
+    }
+    if (!c.tree) {
+      EXPECT_EQ(result, nullptr) << row;
+      EXPECT_EQ(WriteXml(*doc), "<r><a><b /></a><c /></r>") << row;
+    } else {
+      ASSERT_NE(result, nullptr) << row;
+      EXPECT_EQ(result->Parent(), target) << row;
+      if (c.op != Op::kReplace) {  // replacing may free `arg`
+        EXPECT_EQ(result == arg, c.op == Op::kLink) << row;
+      }
+      if (c.op == Op::kLink) loose.release();
+      EXPECT_EQ(WriteXml(*doc), c.tree) << row;
+    }
+    EXPECT_EQ(WriteXml(*other), "<o><p /></o>") << row;
+  }
+}
+
 }  // namespace
 }  // namespace Kestrova

@@ -78,35 +78,72 @@ TEST(XmlText, DecodesEntitiesAndReferencesAsUtf8) {
   EXPECT_STREQ(marked->RootElement()->GetText(), "\xC3\xA9");
 }
 
-TEST(XmlText, MalformedTextKeepsWhatWasBuilt) {
-  auto doc = Read("<r><a k=\"v\"/><b></r>");
+// A first element the engine cannot read to its end would reach receivers with part of its content gone: it is
+// refused, and the document is left empty.
+TEST(XmlText, RefusesAFirstElementWithAFault) {
+  const std::string_view refused[] = {
+      "<chunk id=\"1\" a=\"1", "<chunk id=\"1\" a=\"1\"", "<chunk id=\"1\" a", "<chunk id=\"1\"",
+      "<chunk id=\"1\" id=\"2\"/>", "<r><a k=\"v\"/><b></r>", "<r>text", "<r><a>x</a>", "<r></x>", "<r a=1'/>",
+      // The stream reader ends the tag at the '>' inside the quotes, and the parser finds no closing quote.
+      "<r a='/>'><b/></r>",
+  };
+  for (std::string_view text : refused) {
+    auto doc = Read(text, false);
+    EXPECT_EQ(doc->FirstChild(), nullptr) << text;
+    EXPECT_FALSE(doc->Error()) << text;
+  }
+}
+
+TEST(XmlText, AFaultAfterTheFirstElementOrWithoutOneKeepsWhatWasBuilt) {
+  // The parser ends the root at the quoted '>' where the stream reader did not, and reads on into "<x".
+  auto doc = Read("<r a='>'/><x");
   EXPECT_TRUE(doc->Error());
   ASSERT_NE(doc->RootElement(), nullptr);
-  EXPECT_STREQ(doc->RootElement()->FirstChildElement()->Attribute("k"), "v");
+  EXPECT_STREQ(doc->RootElement()->Attribute("a"), ">");
   EXPECT_EQ(Read("")->FirstChild(), nullptr);
   EXPECT_EQ(Read("no markup")->FirstChild(), nullptr);
+  EXPECT_EQ(WriteXml(*Read("<?xml version='1.0")), "<?xml version=\"1.0\" ?>");
 }
 
 TEST(XmlText, TextEndsAtANulByte) {
-  // The engine's reader would never return from a NUL byte inside an element.
-  auto inside = Read(std::string_view("<r>a\0b</r>", 10));
-  ASSERT_NE(inside->RootElement(), nullptr);
-  EXPECT_TRUE(inside->Error());
+  // The engine's reader would never return from a NUL byte inside an element, and its parser stops there.
+  auto inside = Read(std::string_view("<r>a\0b</r>", 10), false);
+  EXPECT_EQ(inside->FirstChild(), nullptr);
   auto after = Read(std::string_view("<r>ab</r>\0", 10));
   EXPECT_EQ(WriteXml(*after), "<r>ab</r>");
   EXPECT_FALSE(after->Error());
 }
 
-TEST(XmlText, RefusesMalformedUtf8) {
-  // Read as UTF-8, a lead byte takes the markup after it into a character: "\xF0</a" would hide a closing tag.
+// Read as UTF-8, a lead byte would take the markup after it into a character ("\xF0</a" would hide a closing
+// tag), so text that is not well-formed UTF-8 is read byte by byte: the bytes stay as they are, markup stays
+// markup, and character references above 255 keep their low byte.
+TEST(XmlText, ReadsTextThatIsNotUtf8ByteByByte) {
   std::string hidden = "<r><a>";
   for (int i = 0; i < 300; ++i) hidden += "\xF0</a><a>";
-  const std::string_view refused[] = {hidden, "<r>\xE9</r>", "<r>\xC3</r>", "<r a='\xC0\x80'/>", "<r>\xED\xA0\x80</r>",
-                                      "<r>\xF4\x90\x80\x80</r>", "<r>\xBF</r>", "<r>\xE2\x82"};
-  for (std::string_view text : refused) {
-    auto doc = Read(text, false);
-    EXPECT_EQ(doc->FirstChild(), nullptr);
+  hidden += "</a></r>";
+  auto many = Read(hidden);
+  std::size_t children = 0;
+  for (const TiXmlElement* a = many->RootElement()->FirstChildElement(); a; a = a->NextSiblingElement()) {
+    EXPECT_TRUE(a->NoChildren() || std::string_view(a->GetText()) == "\xF0");
+    ++children;
   }
+  EXPECT_EQ(children, 301u);
+
+  const struct {
+    std::string_view text;
+    std::string_view written;
+  } cases[] = {
+      {"<chunk latin=\"M\xFCller\">Gr\xFC\xDF""e</chunk>", "<chunk latin=\"M\xFCller\">Gr\xFC\xDF""e</chunk>"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a='\xE9'>&#233;&#x20AC;</r>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?><r a=\"\xE9\">\xE9\xAC</r>"},
+      // Declared UTF-8, but not: still byte by byte.
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3</r>", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><r>\xC3</r>"},
+      {"<r a='\xC0\x80'>\xED\xA0\x80\xF4\x90\x80\x80\xBF</r>", "<r a=\"\xC0\x80\">\xED\xA0\x80\xF4\x90\x80\x80\xBF</r>"},
+      // Only what is read counts: the bytes after the first element are not.
+      {"<r>\xC3\xA9</r>\xFF", "<r>\xC3\xA9</r>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WriteXml(*Read(c.text)), c.written) << c.text;
+  EXPECT_EQ(Read("<r>\xE2\x82", false)->FirstChild(), nullptr);
   auto accepted = Read("<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF</r>");
   EXPECT_EQ(WriteXml(*accepted), "<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF</r>");
 }
@@ -117,7 +154,7 @@ TEST(XmlText, ReadingReplacesTheDocumentAndItsFaces) {
   old->FirstChild();
   ASSERT_TRUE(ReadXml("<new/>", 6, *doc));
   EXPECT_EQ(WriteXml(*doc), "<new />");
-  EXPECT_FALSE(ReadXml("<r>\xFF</r>", 8, *doc));
+  EXPECT_FALSE(ReadXml("<r a='1", 7, *doc));
   EXPECT_EQ(doc->FirstChild(), nullptr);
 }
 
