@@ -3,6 +3,7 @@
 #include "xml/Utf8.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlPlainRead.h"
 #include "xml/XmlStreamEnd.h"
 
 namespace Kestrova {
@@ -57,6 +58,7 @@ bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document) {
   if (utf8 && !view.starts_with(kByteOrderMark)) input = kByteOrderMark;
   input += view;
   if (!WithinNestingLimit(input)) return false;
+  if (ReadPlainXml(view, document)) return true;
   document.Parse(input.c_str(), nullptr, utf8 ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
   if (FirstElementComplete(document)) return true;
   ClearChildren(document);
