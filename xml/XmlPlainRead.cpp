@@ -1,5 +1,6 @@
 #include "xml/XmlPlainRead.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,27 +101,25 @@ class PlainReader {
   }
 
   // Character data up to the next '<', white space condensed as the engine does: runs of spaces between words
-  // become one, spaces before the first word and after the last go. Only a text with a word makes a node.
+  // become one, spaces before the first word and after the last go. Only a text with a word makes a node. In
+  // plain text the space is the only white space.
   bool ReadText(TiXmlElement& parent) {
     const std::size_t end = text_.find('<', at_);
     if (end == std::string_view::npos) return false;
     std::string value;
     std::size_t first = std::string_view::npos;
-    bool space = false;
-    for (; at_ < end; ++at_) {
-      const char c = text_[at_];
-      if (IsXmlSpace(c)) {
-        space = true;
-        continue;
-      }
+    while (at_ < end) {
+      const std::size_t word = text_.find_first_not_of(' ', at_);
+      if (word >= end) break;
+      at_ = std::min(text_.find(' ', word), end);
       if (first == std::string_view::npos) {
-        first = at_;
-      } else if (space) {
+        first = word;
+      } else {
         value += ' ';
       }
-      space = false;
-      value += c;
+      value.append(text_, word, at_ - word);
     }
+    at_ = end;
     if (first == std::string_view::npos) return true;
     auto* node = new TiXmlText(value);
     SetPlace(*node, first);
