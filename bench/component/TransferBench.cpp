@@ -260,7 +260,7 @@ std::size_t LargestChunk(Instance& a, Instance& b) {
 }
 
 // One object in each of two processes, as two hosts run: the child receives, the parent sends each run as one
-// burst. Each process waits in poll() while its socket is quiet and counts its own CPU time, so neither the
+// burst or paced. Each process waits in poll() while its socket is quiet and counts its own CPU time, so neither the
 // other object nor the per-call clock reads are charged to it.
 struct ProcessRun {
   double cpuUs, p50, p99, p999;
@@ -328,9 +328,21 @@ bool AwaitReport(Instance& sender, std::vector<pollfd> watched, void* into, std:
 }
 
 void SeparateProcesses(const std::string& server, const std::string& base, int chunks) {
-  const std::vector<std::size_t> sizes{200, 4096, 60000};
+  // A burst makes the receiver take many chunks per wake-up; paced, it wakes for each.
+  struct ApartRun {
+    std::size_t size;
+    std::chrono::microseconds pace;
+    int count;
+  };
+  std::vector<ApartRun> runs;
+  for (const auto pace : {std::chrono::microseconds(0), std::chrono::microseconds(1000)}) {
+    for (std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{60000}}) {
+      const int count = size > 10000 ? chunks / 10 : chunks;
+      runs.push_back({size, pace, pace.count() > 0 ? std::min(count, 1000) : count});
+    }
+  }
   std::vector<int> counts;
-  for (std::size_t size : sizes) counts.push_back(size > 10000 ? chunks / 10 : chunks);
+  for (const ApartRun& run : runs) counts.push_back(run.count);
   const std::string channel = "kss-bench-apart-" + std::to_string(getpid());
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return;
@@ -346,27 +358,33 @@ void SeparateProcesses(const std::string& server, const std::string& base, int c
   const bool ready = JoinAlone(s, server, channel, base + "/s") && read(pipeEnds[0], &joined, 1) == 1 && joined == 'J';
   std::vector<pollfd> watched = OpenSockets();
   watched.push_back({pipeEnds[0], POLLIN, 0});
-  std::printf("one object per process, each run sent as one burst\n");
-  std::printf("%-7s %10s %10s %10s %12s %12s %7s\n", "size", "p50 us", "p99 us", "p99.9 us", "send cpu us",
-              "recv cpu us", "intact");
-  for (std::size_t i = 0; ready && i < sizes.size(); ++i) {
+  std::printf("one object per process\n");
+  std::printf("%-7s %-11s %10s %10s %10s %12s %12s %7s\n", "size", "run", "p50 us", "p99 us", "p99.9 us",
+              "send cpu us", "recv cpu us", "intact");
+  for (std::size_t i = 0; ready && i < runs.size(); ++i) {
     // Let the sender see the receiver's join, and start each run with both quiet.
     for (int step = 0; step < 200; ++step) {
       s.transfer.RunStep();
       usleep(500);
     }
-    auto chunk = MakeChunk(sizes[i]);
+    auto chunk = MakeChunk(runs[i].size);
     const std::int64_t before = ProcessCpuNs();
-    for (int n = 0; n < counts[i]; ++n) {
+    auto next = Clock::now();
+    for (int n = 0; n < runs[i].count; ++n) {
+      if (runs[i].pace.count() > 0) {
+        std::this_thread::sleep_until(next);
+        next += runs[i].pace;
+      }
       Stamp(*chunk, n);
       s.transfer.Send(NodeFace(chunk.get()));
       s.transfer.RunStep();
     }
     ProcessRun run{};
     if (!AwaitReport(s, watched, &run, sizeof run)) break;
-    const double sendCpu = static_cast<double>(ProcessCpuNs() - before) * 1e-3 / counts[i];
-    std::printf("%-7zu %10.1f %10.1f %10.1f %12.1f %12.1f %7s\n", sizes[i], run.p50, run.p99, run.p999, sendCpu,
-                run.cpuUs, run.intact ? "yes" : "NO");
+    const double sendCpu = static_cast<double>(ProcessCpuNs() - before) * 1e-3 / runs[i].count;
+    const std::string name = runs[i].pace.count() > 0 ? "paced 1k/s" : "burst";
+    std::printf("%-7zu %-11s %10.1f %10.1f %10.1f %12.1f %12.1f %7s\n", runs[i].size, name.c_str(), run.p50,
+                run.p99, run.p999, sendCpu, run.cpuUs, run.intact ? "yes" : "NO");
   }
   if (!ready) std::printf("the two processes did not join\n");
   s.transfer.Stop();
