@@ -1,6 +1,5 @@
 #include "xml/XmlPlainRead.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +28,11 @@ class PlainReader {
  public:
   explicit PlainReader(std::string_view text) : text_(text) {}
 
-  // The root element with its subtree, or null when the text is not plain.
-  std::unique_ptr<TiXmlElement> Read() {
-    for (char c : text_) {
-      if (!IsPlain(c)) return nullptr;
+  // The root element with its subtree; null when the text is not plain or, with tooDeep_ set, nested deeper.
+  std::unique_ptr<TiXmlElement> Read(std::size_t maxNesting) {
+    if (maxNesting == 0) {
+      tooDeep_ = true;
+      return nullptr;
     }
     std::unique_ptr<TiXmlElement> root(OpenElement());
     if (!root) return nullptr;
@@ -45,6 +45,11 @@ class PlainReader {
         open.pop_back();
         continue;
       }
+      // An element opens inside all that are open, whether it closes at once or not.
+      if (open.size() + 1 > maxNesting) {
+        tooDeep_ = true;
+        return nullptr;
+      }
       TiXmlElement* child = OpenElement();
       if (!child) return nullptr;
       open.back()->LinkEndChild(child);
@@ -53,13 +58,15 @@ class PlainReader {
     return at_ == text_.size() ? std::move(root) : nullptr;
   }
 
+  bool TooDeep() const { return tooDeep_; }
+
  private:
   bool Ahead(std::string_view what) const { return text_.substr(at_).starts_with(what); }
 
   std::string_view Name() {
     const std::size_t start = at_;
-    if (at_ >= text_.size() || !StartsXmlName(text_[at_])) return {};
-    while (at_ < text_.size() && ContinuesXmlName(text_[at_])) ++at_;
+    if (at_ >= text_.size() || !IsPlain(text_[at_]) || !StartsXmlName(text_[at_])) return {};
+    while (at_ < text_.size() && IsPlain(text_[at_]) && ContinuesXmlName(text_[at_])) ++at_;
     return text_.substr(start, at_ - start);
   }
 
@@ -85,15 +92,16 @@ class PlainReader {
       const std::string_view attribute = Name();
       if (spaces == 0 || attribute.empty() || !Ahead("=\"")) return nullptr;
       at_ += 2;
-      const std::size_t end = text_.find('"', at_);
-      if (end == std::string_view::npos) return nullptr;
-      const std::string_view value = text_.substr(at_, end - at_);
-      if (value.find('<') != std::string_view::npos) return nullptr;
+      const std::size_t valueAt = at_;
+      for (; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+        if (!IsPlain(text_[at_]) || text_[at_] == '<') return nullptr;
+      }
+      if (at_ == text_.size()) return nullptr;
       const std::string key(attribute);
       if (element->Attribute(key.c_str()) != nullptr) return nullptr;  // the engine refuses a repeated name
-      element->SetAttribute(key, std::string(value));
+      element->SetAttribute(key, std::string(text_.substr(valueAt, at_ - valueAt)));
       SetPlace(*element->LastAttribute(), nameAt);
-      at_ = end + 1;
+      ++at_;
     }
     closed_ = Ahead("/>");
     at_ += closed_ ? 2 : 1;
@@ -104,22 +112,27 @@ class PlainReader {
   // become one, spaces before the first word and after the last go. Only a text with a word makes a node. In
   // plain text the space is the only white space.
   bool ReadText(TiXmlElement& parent) {
-    const std::size_t end = text_.find('<', at_);
-    if (end == std::string_view::npos) return false;
     std::string value;
-    std::size_t first = std::string_view::npos;
-    while (at_ < end) {
-      const std::size_t word = text_.find_first_not_of(' ', at_);
-      if (word >= end) break;
-      at_ = std::min(text_.find(' ', word), end);
-      if (first == std::string_view::npos) {
-        first = word;
-      } else {
-        value += ' ';
+    std::size_t first = std::string_view::npos, word = std::string_view::npos;
+    for (;; ++at_) {
+      const char c = at_ < text_.size() ? text_[at_] : '\0';
+      if (c == ' ' || c == '<') {
+        if (word != std::string_view::npos) {
+          if (first == std::string_view::npos) {
+            first = word;
+          } else {
+            value += ' ';
+          }
+          value.append(text_, word, at_ - word);
+          word = std::string_view::npos;
+        }
+        if (c == '<') break;
+      } else if (!IsPlain(c)) {
+        return false;
+      } else if (word == std::string_view::npos) {
+        word = at_;
       }
-      value.append(text_, word, at_ - word);
     }
-    at_ = end;
     if (first == std::string_view::npos) return true;
     auto* node = new TiXmlText(value);
     SetPlace(*node, first);
@@ -137,17 +150,19 @@ class PlainReader {
   std::string_view text_;
   std::size_t at_ = 0;
   bool closed_ = false;
+  bool tooDeep_ = false;
 };
 
 }  // namespace
 
-bool ReadPlainXml(std::string_view text, TiXmlDocument& document) {
-  if (!TiXmlBase::IsWhiteSpaceCondensed()) return false;
-  std::unique_ptr<TiXmlElement> root = PlainReader(text).Read();
-  if (!root) return false;
+PlainReading ReadPlainXml(std::string_view text, std::size_t maxNesting, TiXmlDocument& document) {
+  if (!TiXmlBase::IsWhiteSpaceCondensed()) return PlainReading::kNotPlain;
+  PlainReader reader(text);
+  std::unique_ptr<TiXmlElement> root = reader.Read(maxNesting);
+  if (!root) return reader.TooDeep() ? PlainReading::kTooDeep : PlainReading::kNotPlain;
   SetPlace(document, 0);
   document.LinkEndChild(root.release());
-  return true;
+  return PlainReading::kRead;
 }
 
 }  // namespace Kestrova

@@ -108,13 +108,15 @@ bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document) {
   const auto streamed = StreamedLength(view);
   if (!streamed) return false;
   view = view.substr(0, *streamed);
+  // Plain text is read without the engine, and without the checks below that the plain reader makes itself.
+  if (const PlainReading plain = ReadPlainXml(view, kMaxXmlNesting, document); plain != PlainReading::kNotPlain)
+    return plain == PlainReading::kRead;
   const bool utf8 = IsValidUtf8(view);
   std::string input;
   input.reserve(kByteOrderMark.size() + view.size());
   if (utf8 && !view.starts_with(kByteOrderMark)) input = kByteOrderMark;
   input += view;
   if (!WithinNestingLimit(input)) return false;
-  if (ReadPlainXml(view, document)) return true;
   document.Parse(input.c_str(), nullptr, utf8 ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
   if (FirstElementComplete(document)) return true;
   ClearChildren(document);

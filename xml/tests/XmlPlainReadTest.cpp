@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlPlainRead.h"
 #include "xml/tests/EngineStreams.h"
@@ -30,7 +31,7 @@ TEST(XmlPlainRead, BuildsTheEnginesTreeFromPlainText) {
   };
   for (std::string_view text : texts) {
     TiXmlDocument document;
-    ASSERT_TRUE(ReadPlainXml(text, document)) << text;
+    ASSERT_EQ(ReadPlainXml(text, 100, document), PlainReading::kRead) << text;
     EXPECT_EQ(testing::Dump(document), EngineDump(text)) << text;
   }
 }
@@ -47,8 +48,29 @@ TEST(XmlPlainRead, DeclinesWhatIsNotPlain) {
   };
   for (const std::string& text : texts) {
     TiXmlDocument document;
-    EXPECT_FALSE(ReadPlainXml(text, document)) << text;
+    EXPECT_EQ(ReadPlainXml(text, 100, document), PlainReading::kNotPlain) << text;
     EXPECT_EQ(document.FirstChild(), nullptr) << text;
+  }
+}
+
+// The plain reader refuses what the nesting check refuses, with no tree.
+TEST(XmlPlainRead, RefusesTextNestedDeeperThanTheLimit) {
+  auto repeat = [](std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string texts[] = {repeat("<n>", 100) + "x" + repeat("</n>", 100),
+                               repeat("<n>", 101) + repeat("</n>", 101),
+                               repeat("<n>", 99) + "<e/>" + repeat("</n>", 99),
+                               repeat("<n>", 100) + "<e />" + repeat("</n>", 100),
+                               "<r>" + repeat("<a><b/></a>", 60) + "</r>"};
+  for (const std::string& text : texts) {
+    TiXmlDocument document;
+    const PlainReading reading = ReadPlainXml(text, kMaxXmlNesting, document);
+    EXPECT_NE(reading, PlainReading::kNotPlain) << text;
+    EXPECT_EQ(reading == PlainReading::kTooDeep, !WithinNestingLimit(text)) << text;
+    EXPECT_EQ(document.FirstChild() != nullptr, reading == PlainReading::kRead) << text;
   }
 }
 
@@ -56,7 +78,7 @@ TEST(XmlPlainRead, WhiteSpaceStaysAsTheEngineLeavesIt) {
   const bool condensed = TiXmlBase::IsWhiteSpaceCondensed();
   TiXmlBase::SetCondenseWhiteSpace(false);
   TiXmlDocument document;
-  EXPECT_FALSE(ReadPlainXml("<r> a  b </r>", document));
+  EXPECT_EQ(ReadPlainXml("<r> a  b </r>", 100, document), PlainReading::kNotPlain);
   TiXmlBase::SetCondenseWhiteSpace(condensed);
 }
 
@@ -72,7 +94,7 @@ TEST(XmlPlainRead, ReadsRandomPlainMarkupAsTheEngine) {
     for (std::size_t n = count(random); n > 0; --n) text += pieces[piece(random)];
     text += "</r>";
     TiXmlDocument document;
-    if (!ReadPlainXml(text, document)) continue;
+    if (ReadPlainXml(text, 100, document) != PlainReading::kRead) continue;
     ++taken;
     ASSERT_EQ(testing::Dump(document), EngineDump(text)) << text;
   }
