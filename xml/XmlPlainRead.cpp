@@ -110,29 +110,35 @@ class PlainReader {
 
   // Character data up to the next '<', white space condensed as the engine does: runs of spaces between words
   // become one, spaces before the first word and after the last go. Only a text with a word makes a node. In
-  // plain text the space is the only white space.
+  // plain text the space is the only white space. Words parted by single spaces are copied as one piece.
   bool ReadText(TiXmlElement& parent) {
+    constexpr std::size_t none = std::string_view::npos;
     std::string value;
-    std::size_t first = std::string_view::npos, word = std::string_view::npos;
-    for (;; ++at_) {
-      const char c = at_ < text_.size() ? text_[at_] : '\0';
+    const char* text = text_.data();
+    std::size_t first = none, piece = none, wordEnd = 0, at = at_;
+    bool inWord = false;
+    for (;; ++at) {
+      const char c = at < text_.size() ? text[at] : '\0';
       if (c == ' ' || c == '<') {
-        if (word != std::string_view::npos) {
-          if (first == std::string_view::npos) {
-            first = word;
-          } else {
-            value += ' ';
-          }
-          value.append(text_, word, at_ - word);
-          word = std::string_view::npos;
-        }
+        if (inWord) wordEnd = at;
+        inWord = false;
         if (c == '<') break;
       } else if (!IsPlain(c)) {
         return false;
-      } else if (word == std::string_view::npos) {
-        word = at_;
+      } else if (!inWord) {
+        inWord = true;
+        if (first == none) {
+          first = piece = at;
+        } else if (at - wordEnd > 1) {
+          value.append(text + piece, wordEnd - piece);
+          value += ' ';
+          piece = at;
+        }
       }
     }
+    at_ = at;
+    if (first == none) return true;
+    value.append(text + piece, wordEnd - piece);
     if (first == std::string_view::npos) return true;
     auto* node = new TiXmlText(value);
     SetPlace(*node, first);
