@@ -52,9 +52,9 @@ void OnSay(Client*, Connection*, MessageType, std::string_view text) {
 }
 
 void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
-                      ByteView message) {
+                      ByteView message, const SignatureCheck& signature) {
   if (SilcDataTransfer* transfer = TransferOf(conn)) {
-    transfer->HandleChannelMessage(sender != nullptr ? sender->nickname : "", flags, message);
+    transfer->HandleChannelMessage(sender != nullptr ? sender->nickname : "", flags, message, signature);
   }
 }
 

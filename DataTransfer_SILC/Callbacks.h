@@ -14,7 +14,7 @@ void OnSay(Client* client, Connection* conn, MessageType type, std::string_view 
 
 // Hands the message to the transfer object: chat lines are echoed, chunks delivered.
 void OnChannelMessage(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
-                      std::uint16_t flags, ByteView message);
+                      std::uint16_t flags, ByteView message, const SignatureCheck& signature);
 
 // Notices ("--- "), joins ("Join: " and the nickname) and the message of the day on standard output.
 void OnNotify(Client* client, Connection* conn, const Notification& notification);

@@ -24,6 +24,8 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (configuration == nullptr) return true;
   if (const char* value = SettingText(configuration, "server")) server = value;
   if (const char* value = SettingText(configuration, "channel")) TakeChannelSetting(value);
+  if (const char* value = SettingText(configuration, "sign")) sign = value;
+  if (const char* value = SettingText(configuration, "trusted-keys")) trustedKeysDirectory = value;
   if (configuration->FirstChild("channel-secret") != nullptr) {
     ForgetChannelSecret();
     if (const char* value = SettingText(configuration, "channel-secret")) channelSecret = value;

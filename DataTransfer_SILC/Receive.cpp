@@ -6,20 +6,39 @@
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/Client.h"
+#include "silc/client/TerminalText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
 namespace Kestrova {
 
 void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags,
-                                            silc::ByteView message) {
-  if (flags & kSignedFlag) {
-    WriteChatLine("[SIGNED] ", senderNickname, silc::AsText(message));
+                                            silc::ByteView message, const silc::client::SignatureCheck& signature) {
+  if (trustedKeys && (flags & kDataFlag)) {
+    const auto refusal = trustedKeys->Judge((flags & kSignedFlag) != 0, signature);
+    if (refusal) return refusals.Report(senderNickname, *refusal);
+    HandleDataMessage(message);
+  } else if (flags & kSignedFlag) {
+    HandleSignedLine(senderNickname, silc::AsText(message), signature);
   } else if (flags & kDataFlag) {
     HandleDataMessage(message);
   } else {
     WriteChatLine("", senderNickname, silc::AsText(message));
   }
+}
+
+// "[SIGNED]" only for a signature that verifies; any other signed line is shown as unsigned, with why.
+void SilcDataTransfer::HandleSignedLine(std::string_view nickname, std::string_view text,
+                                        const silc::client::SignatureCheck& signature) {
+  using silc::client::SignatureStatus;
+  if (signature.status == SignatureStatus::Verified) return WriteChatLine("[SIGNED] ", nickname, text);
+  const std::string shown = silc::client::MaskControlCharacters(NicknameOrUnknown(nickname));
+  if (signature.status == SignatureStatus::Failed)
+    WriteLine(stderr, {"MyBot: signature of ", shown, "'s message does not verify"});
+  else
+    WriteLine(stderr, {"MyBot: no key for ", shown, "'s signed message"});
+  WriteChatLine("", nickname, text);
 }
 
 void SilcDataTransfer::HandleDataMessage(silc::ByteView message) {

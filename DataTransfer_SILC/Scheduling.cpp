@@ -4,6 +4,7 @@
 namespace Kestrova {
 
 float SilcDataTransfer::RunStep() {
+  if (stopped) return StepDrain();
   if (!started && !BringUp()) return -1.0f;
   RunSchedulerPass();
   return 1.0f;

@@ -40,7 +40,8 @@ void SilcDataTransfer::Send(KIXMLNode1* node) {
     return;
   }
   const silc::Bytes message = EncodeChunkMessage(text);
-  if (client->SendChannelMessage(connection, joinedChannel, kDataFlag, message)) return;
+  const std::uint16_t flags = sign == "yes" ? kDataFlag | kSignedFlag : kDataFlag;
+  if (client->SendChannelMessage(connection, joinedChannel, flags, message)) return;
   const auto limit = ChannelMessageLimit(*connection, *joinedChannel);
   if (limit && message.size() > *limit) {
     WriteLine(stderr, {"MyBot: Chunk not sent: its message of ", std::to_string(message.size()),

@@ -21,6 +21,7 @@ constexpr unsigned kKeyBits = 2048;
 bool SilcDataTransfer::BringUp() {
   if (channelRefused || keysRefused) return false;
   if (channelName.empty()) channelName = DefaultChannelName();
+  if (!trustedKeysDirectory.empty() && !trustedKeys) trustedKeys = TrustedKeys::Load(trustedKeysDirectory);
   if (!silc::client::LibraryInit()) return false;
   if (StartClient()) return true;
   // A client left over from a failed attempt is not used again: the next attempt makes a new one.

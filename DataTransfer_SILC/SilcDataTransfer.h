@@ -2,22 +2,18 @@
 // to chunks, driven by the host's scheduler. It is also the application context of its SILC client.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ChunkTrust.h"
 #include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/core/Bytes.h"
-
-namespace silc::client {
-class Client;
-class Connection;
-struct ChannelEntry;
-struct CommandReply;
-enum class ConnectionStatus : int;
-}  // namespace silc::client
 
 namespace Kestrova {
 
@@ -33,12 +29,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
 
   // The server starts as the installation's default server.
   SilcDataTransfer();
-  ~SilcDataTransfer() { ForgetChannelSecret(); }
+  ~SilcDataTransfer();
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server", "channel" and "channel-secret" from the node's children of those
-  // names; false, with a line on standard error, for an empty channel secret.
+  // KIAcceptConfiguration1: takes "server", "channel", "sign", "trusted-keys" and "channel-secret" from the
+  // node's children of those names; false, with a line on standard error, for an empty channel secret.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -73,17 +69,28 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
+  std::string sign;                  // "yes": every chunk goes out signed, with the key pair's public key
+  std::string trustedKeysDirectory;  // when set, chunks are accepted only from the keys in it
+  std::optional<TrustedKeys> trustedKeys;  // read from trustedKeysDirectory when the session starts
+  RefusalReport refusals;
   bool privateChannel = false;  // a channel secret was configured: chunks travel only under its private key
   std::string channelSecret;    // until the private key is made from it at the join, then wiped
   std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
   bool saidNotPrivate = false;    // the line that chunks are held back from a channel that is not private
+  // After Stop: what the session had queued still goes out, in the RunStep calls that follow.
+  std::unique_ptr<silc::client::OutputDrain> drain;
+  std::size_t chunksNotSent = 0;  // chunks the server never got because Stop's drain gave up
+  std::chrono::seconds stopDrainLimit{30};  // how long Stop's drain may take before it gives them up
 
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
 
-  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text", a data message
-  // is a chunk for the subscribers, any other is echoed as "<nick> text".
-  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message);
+  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text" when its
+  // signature verifies, otherwise as "<nick> text" with the reason on standard error; a data message is a chunk
+  // for the subscribers, any other is echoed as "<nick> text". With trusted keys, a data message is a chunk only
+  // when its signer is trusted, and is dropped otherwise.
+  void HandleChannelMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message,
+                            const silc::client::SignatureCheck& signature);
   void HandleDataMessage(silc::ByteView message);
   // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
   // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
@@ -116,8 +123,12 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool Connect();
   // One pass of the client's scheduler, once the session is up and until it is stopped.
   void RunSchedulerPass();
+  // After Stop, one step of the drain; what RunStep then reports.
+  float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
+  void HandleSignedLine(std::string_view nickname, std::string_view text,
+                        const silc::client::SignatureCheck& signature);
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);
   bool IsSubscribed(const KUID& id, KIChunkReceiver* receiver) const;
 };

@@ -1,6 +1,10 @@
-// The subscriber table and Stop.
+// The subscriber table, Stop, and what the scheduling face does after Stop.
+#include <string>
+
+#include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
+#include "silc/client/OutputDrain.h"
 
 namespace Kestrova {
 
@@ -10,14 +14,33 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 }
 
 // Before the bring-up has made a client there is nothing to stop: only the table is emptied, and the next
-// RunStep brings the session up as usual, with its channel secret.
+// RunStep brings the session up as usual, with its channel secret. Once there is one, nothing is read or
+// delivered after Stop, but what Send accepted still goes out: the client hands its queued output to the drain,
+// which the following RunStep calls drive.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
   if (client == nullptr) return;
   ForgetChannelSecret();
-  if (!stopped) client->Stop();
+  if (!stopped) drain = client->StopAndDrain(stopDrainLimit);
   stopped = true;
   ReleaseStoppedClient();
+}
+
+// 0.0 while chunks that Send accepted are still going out, 1.0 once the server has them all, -1.0 when some
+// never reached it (said once on the error stream).
+float SilcDataTransfer::StepDrain() {
+  if (drain) {
+    drain->Step();
+    if (!drain->Done()) return 0.0f;
+    chunksNotSent = drain->UnsentMessages();
+    drain.reset();
+    if (chunksNotSent > 0) {
+      WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent),
+                         " chunks accepted before Stop did not reach the server: it took no more within ",
+                         std::to_string(stopDrainLimit.count()), " s or closed the connection"});
+    }
+  }
+  return chunksNotSent > 0 ? -1.0f : 1.0f;
 }
 
 }  // namespace Kestrova

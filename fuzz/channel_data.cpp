@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SilcDataTransfer transfer;
   transfer.ownClientId = "7F000001";
   transfer.Subscribe(&receiver, KUID::FromText("{6B535300-0000-4000-8000-000000000001}"));
-  transfer.HandleChannelMessage("peer", SilcDataTransfer::kDataFlag, silc::ByteView(data, size));
+  transfer.HandleChannelMessage("peer", SilcDataTransfer::kDataFlag, silc::ByteView(data, size), {});
   return 0;
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary server packets (in the clear) to a connected client engine that has joined a channel with a
 // key, then lets an hour of timers run: notifications, replies, channel keys, channel messages, WHOIS
-// resolution and re-key packets from a hostile server must never crash, hang or grow without bound.
+// resolution, GETKEY answers and re-key packets from a hostile server must never crash, hang or grow without bound.
 #include <cstddef>
 #include <cstdint>
 
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.Receive(ByteView(data, size), TimePoint{});
   engine.OnTimer(TimePoint{} + std::chrono::seconds(3601));
   // Each piece of held work stands for at least one packet of the input.
-  if (engine.held_.size() > size || engine.pending_.size() > EngineState::kMaxPending)
+  if (engine.held_.size() > size || engine.pending_.size() > EngineState::kMaxPending ||
+      engine.senderKeys_.size() > Entries::kMaxClients)
     __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Chunk text from a remote peer: reading it, copying, rewriting and writing the tree must neither crash nor leak,
-// and reading and writing must give exactly what the engine's stream operators give.
+// reading and writing must give exactly what the engine's stream operators give, and the nesting scan must never
+// count less than the parser reaches, in UTF-8 or not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "ContainerImplementations/Substitution.h"
+#include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlStreamEnd.h"
 #include "xml/XmlText.h"
@@ -31,6 +33,21 @@ void CompareStreamedPrefix(std::string_view text) {
   }
 }
 
+// The nesting scan on the text as ReadXml has the parser read it, and on the text as it came: whatever the
+// parser reaches, the scan never counts less. Texts the scan finds nested too deep are not parsed.
+void CompareNesting(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  const std::string marked = "\xEF\xBB\xBF" + std::string(text);
+  for (const std::string_view input : {text, std::string_view(marked)}) {
+    if (!WithinNestingLimit(input)) continue;
+    const std::size_t depth = testing::ParsedDepth(input);
+    if (depth > 0 && WithinNestingLimit(input, depth - 1)) {
+      std::fprintf(stderr, "nesting scan counts less than the %zu levels the parser reaches\n", depth);
+      std::abort();
+    }
+  }
+}
+
 // ReadXml's result, once both readers agree on it and on the document.
 bool CompareReading(const char* text, std::size_t size, TiXmlDocument& document) {
   auto expected = MakeXml<TiXmlDocument>();
@@ -47,6 +64,7 @@ bool CompareReading(const char* text, std::size_t size, TiXmlDocument& document)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto* text = reinterpret_cast<const char*>(data);
   CompareStreamedPrefix(std::string_view(text, size));
+  CompareNesting(std::string_view(text, size));
   auto doc = MakeXml<TiXmlDocument>();
   if (!CompareReading(text, size, *doc)) return 0;
   KIXMLNode1* root = NodeFace(doc->RootElement());

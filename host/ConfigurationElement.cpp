@@ -12,13 +12,13 @@ void AddSetting(TiXmlElement& configuration, const char* name, const std::option
 
 }  // namespace
 
-XmlOwned<TiXmlElement> ConfigurationElement(const std::optional<std::string>& server,
-                                            const std::optional<std::string>& channel,
-                                            const std::optional<std::string>& channelSecret) {
+XmlOwned<TiXmlElement> ConfigurationElement(const Options& options, const std::optional<std::string>& channelSecret) {
   auto configuration = MakeXml<TiXmlElement>("configuration");
-  AddSetting(*configuration, "server", server);
-  AddSetting(*configuration, "channel", channel);
+  AddSetting(*configuration, "server", options.server);
+  AddSetting(*configuration, "channel", options.channel);
   AddSetting(*configuration, "channel-secret", channelSecret);
+  AddSetting(*configuration, "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
+  AddSetting(*configuration, "trusted-keys", options.trustedKeys);
   return configuration;
 }
 

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "host/Options.h"
 #include "xml/XmlNode.h"
 
 namespace Kestrova::host {
 
-// <configuration> with a <server>, a <channel> and a <channel-secret> child holding their text, each only when
-// given.
-XmlOwned<TiXmlElement> ConfigurationElement(const std::optional<std::string>& server,
-                                            const std::optional<std::string>& channel,
+// <configuration> with <server>, <channel>, <channel-secret> and <trusted-keys> children holding their text, each
+// only when given, and <sign>yes</sign> with --sign.
+XmlOwned<TiXmlElement> ConfigurationElement(const Options& options,
                                             const std::optional<std::string>& channelSecret = std::nullopt);
 
 // Overwrites the text of the configuration's <channel-secret> child, once the plug-in has taken it.

@@ -14,6 +14,7 @@ namespace {
 
 constexpr auto kRoundPause = std::chrono::milliseconds(10);
 constexpr int kLingerRounds = 30;
+constexpr auto kStopWait = std::chrono::seconds(60);  // the object gives up on its own well before
 
 struct NamedId {
   const char* name;
@@ -44,7 +45,7 @@ void Configure(KIScheduledObject* object, const Options& options, std::optional<
                std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  const auto root = ConfigurationElement(options.server, options.channel, channelSecret);
+  const auto root = ConfigurationElement(options, channelSecret);
   if (channelSecret) WipeSecret(*channelSecret);
   const bool configured = configuration->Configure(NodeFace(root.get()));
   WipeChannelSecret(*root);
@@ -61,13 +62,28 @@ struct Round {
   bool Failed() const { return result < 0.0f || progress < 0.0f || !running; }
 };
 
+// After Stop the object still sends what it had accepted: RunStep gives 0.0 while it does, then 1.0 once all
+// went out or -1.0 when some did not. True when all went out.
+bool AwaitStop(KIScheduledObject* object, std::FILE* out) {
+  const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+  float result = object->RunStep();
+  while (result == 0.0f && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kRoundPause);
+    result = object->RunStep();
+  }
+  if (result > 0.0f) return true;
+  std::fprintf(out, "  not everything sent went out before the connection closed\n");
+  return false;
+}
+
 // Drives the object until its channel is joined and, once joined, the chunks are sent and the --count chunks have
 // arrived (then a few rounds more to let the last messages out), or until its session fails or ends, or the rounds
-// or the time run out. Prints each round that changed something. True when the channel was joined and the
-// chunks arrived (or nothing was to be driven).
-bool Drive(KIScheduledObject* object, const Options& options, const std::vector<XmlDocumentPtr>& chunks,
-           const ChunkPrinter& printer, std::FILE* out) {
-  if (options.rounds == 0) return true;
+// or the time run out, then stops it and waits until what it sent went out. Prints each round that changed
+// something. Done when the channel was joined, the chunks arrived and everything sent reached the server (or
+// nothing was to be driven).
+ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+               const ChunkPrinter& printer, std::FILE* out) {
+  if (options.rounds == 0) return kExitDone;
   auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   Round last{0.0f, -2.0f, true};
@@ -93,7 +109,9 @@ bool Drive(KIScheduledObject* object, const Options& options, const std::vector<
   }
   object->Stop();
   std::fprintf(out, "  stopped after %d chunks\n", printer.Received());
-  return last.Joined() && (options.count < 0 || printer.Received() >= options.count);
+  const bool flushed = AwaitStop(object, out);
+  if (!last.Joined() || (options.count >= 0 && printer.Received() < options.count)) return kExitSessionFailed;
+  return flushed ? kExitDone : kExitNotSent;
 }
 
 void Subscribe(KIScheduledObject* object, const std::vector<KUID>& kinds, ChunkPrinter& printer) {
@@ -105,7 +123,7 @@ void Subscribe(KIScheduledObject* object, const std::vector<KUID>& kinds, ChunkP
 
 ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
                     ComponentRegister& components, std::FILE* out, std::optional<std::string> channelSecret) {
-  bool sessionsHeld = true;
+  ExitCode code = kExitDone;
   for (std::uint32_t i = 0; i < components.GetObjectCount(); ++i) {
     KIScheduledObject* object = components.GetObjectAt(i);
     PrintFaces(object, out);
@@ -113,9 +131,10 @@ ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& c
     auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
     ChunkPrinter printer(out, options.echo ? transfer : nullptr);
     Subscribe(object, options.subscriptions, printer);
-    sessionsHeld = Drive(object, options, chunks, printer, out) && sessionsHeld;
+    const ExitCode driven = Drive(object, options, chunks, printer, out);
+    if (code == kExitDone) code = driven;
   }
-  return sessionsHeld ? kExitDone : kExitSessionFailed;
+  return code;
 }
 
 }  // namespace Kestrova::host

@@ -23,6 +23,7 @@ enum ExitCode : int {
   kExitUsage = 2,
   kExitModule = 3,
   kExitKeyDirectory = 4,
+  kExitNotSent = 5,  // joined, but chunks it sent never reached the server
 };
 
 // Runs the job on the objects `components` holds after the module's GetComponentInfo, sending `chunks` once

@@ -20,7 +20,7 @@ std::optional<int> ParseCount(std::string_view text) {
 
 bool TakesValue(std::string_view name) {
   for (std::string_view known : {"--server", "--channel", "--key-dir", "--rounds", "--timeout", "--count",
-                                 "--subscribe", "--send", "--channel-secret-file"}) {
+                                 "--subscribe", "--send", "--channel-secret-file", "--trusted-keys"}) {
     if (name == known) return true;
   }
   return false;
@@ -31,6 +31,7 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
   if (name == "--server") options.server = value;
   if (name == "--channel") options.channel = value;
   if (name == "--key-dir") options.keyDirectory = value;
+  if (name == "--trusted-keys") options.trustedKeys = value;
   if (name == "--channel-secret-file") options.channelSecretFile = value;
   if (name == "--send") options.sendFiles.emplace_back(value);
   if (name == "--subscribe") {
@@ -75,16 +76,21 @@ const char* UsageText() {
          "  --send FILE           send the chunk in FILE once joined (repeatable; \"-\": each line of standard\n"
          "                        input is a chunk)\n"
          "  --echo                send every received chunk back\n"
+         "  --sign                sign every chunk sent, with the key pair (its public key goes along)\n"
+         "  --trusted-keys DIR    accept only chunks signed by one of the SILC public-key files in DIR\n"
+         "                        (read when the session starts); other chunks are dropped\n"
          "  --count N             after joining, wait until N chunks were received\n"
          "  --help                show this text and exit\n"
          "  --version             show the version and exit\n"
          "\n"
          "Exit status:\n"
-         "  0  joined and got the --count chunks (or not driven), or after --help or --version\n"
+         "  0  joined, got the --count chunks and every chunk sent reached the server (or not driven), or\n"
+         "     after --help or --version\n"
          "  1  not joined, or fewer chunks in time\n"
          "  2  bad command line or chunk file\n"
          "  3  the module or its GetComponentInfo could not be loaded\n"
-         "  4  the key directory is unusable\n";
+         "  4  the key directory is unusable\n"
+         "  5  chunks it sent did not reach the server before it stopped\n";
 }
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {
@@ -100,8 +106,8 @@ std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv
       options.version = true;
       return options;
     }
-    if (arg == "--echo") {
-      options.echo = true;
+    if (arg == "--echo" || arg == "--sign") {
+      (arg == "--echo" ? options.echo : options.sign) = true;
       continue;
     }
     if (arg.size() > 1 && arg.front() == '-') {

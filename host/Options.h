@@ -21,6 +21,8 @@ struct Options {
   std::vector<KUID> subscriptions;     // --subscribe: chunk kinds to print (repeatable)
   std::vector<std::string> sendFiles;  // --send: chunk files to send once joined; "-": one chunk per input line
   bool echo = false;                   // --echo: send every received chunk back
+  bool sign = false;                   // --sign: the plug-in signs every chunk it sends
+  std::optional<std::string> trustedKeys;  // --trusted-keys: accept only chunks signed by the keys in this directory
   int count = -1;                      // --count: end after this many received chunks; -1: do not wait for any
   bool help = false;
   bool version = false;

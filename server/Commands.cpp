@@ -73,6 +73,7 @@ void Server::RunCommand(Connection& conn, const wire::CommandPayload& cmd) {
     case C::Motd: return CommandMotd(conn, cmd);
     case C::Quit: return CommandQuit(conn, cmd);
     case C::Users: return CommandUsers(conn, cmd);
+    case C::Getkey: return CommandGetkey(conn, cmd);
     case C::Join: return CommandJoin(conn, cmd);
     case C::Leave: return CommandLeave(conn, cmd);
     case C::Cmode: return CommandCmode(conn, cmd);

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "server/CommandPacer.h"
-#include "server/OutputQueue.h"
 #include "server/Registry.h"
 #include "server/Socket.h"
 #include "silc/core/Result.h"
 #include "silc/ske/Rekey.h"
 #include "silc/ske/Session.h"
+#include "silc/wire/OutputQueue.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -30,8 +30,11 @@ class Connection {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Output beyond this is refused; the connection is then dropped as too slow.
+  // Output beyond this is refused (but a DISCONNECT); the connection is then dropped as too slow.
   static constexpr std::size_t kMaxQueued = 8 << 20;
+  // Output buffer capacity kept once the queue is empty: a burst may grow it to megabytes, idle links give
+  // that back.
+  static constexpr std::size_t kKeepCapacity = 256 << 10;
   // Commands the pacer holds back for a client, at most; reading from it pauses while that many wait.
   static constexpr std::size_t kMaxHeldCommands = 128;
 
@@ -42,9 +45,11 @@ class Connection {
   int Socket() const { return fd_.Get(); }
   const std::string& Peer() const { return peer_; }
 
-  // Reads what the socket holds (up to one buffer). An error for end of stream, a read failure or input
-  // the packet reader cannot hold.
-  Status ReadSocket();
+  // Reads what the socket holds (up to one buffer); the bytes read, 0 when none were waiting. An error for end
+  // of stream, a read failure or input the packet reader cannot hold.
+  Result<std::size_t> ReadSocket();
+  // Reads what the socket holds and drops it (a closing connection); an error for end of stream or failure.
+  Status DiscardInput();
   // The next whole packet read; an error is final (bad MAC, malformed packet).
   Result<std::optional<wire::Packet>> NextPacket() { return reader_.Next(); }
 
@@ -53,6 +58,8 @@ class Connection {
   // Writes as much of the queue as the socket takes.
   Status Flush();
   std::size_t Queued() const { return output_.Size(); }
+  // Ends the output direction (a FIN after what was written); nothing can be queued after it.
+  void ShutdownOutput();
   // When the output last moved: the last write, or when output began to wait in an empty queue.
   Clock::time_point OutputMoved() const { return outputMoved_; }
 
@@ -69,8 +76,9 @@ class Connection {
   CommandPacer pacer;
   std::deque<Bytes> heldCommands;  // command payloads waiting for the pacer, oldest first
   bool drainScheduled = false;     // a timer will run held commands
-  // Set when the connection is to close once its output is written (QUIT, or dropped with a DISCONNECT);
-  // nothing more is read from it then. closeWhy is what the log says then; closeBy is when it closes anyway.
+  // Set when the connection is to close once its output is written (QUIT, or dropped with a DISCONNECT):
+  // what it sends then is read and dropped, so that closing does not reset the link and lose the output in
+  // flight; it closes at the client's end of stream, or at closeBy anyway. closeWhy is what the log says.
   bool closing = false;
   std::string closeWhy;
   Clock::time_point closeBy;
@@ -82,8 +90,9 @@ class Connection {
   std::string peer_;
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  OutputQueue output_;
+  wire::OutputQueue output_;
   Clock::time_point outputMoved_ = Clock::now();
+  bool outputShut_ = false;
 };
 
 }  // namespace silc::server

@@ -177,6 +177,13 @@ connections. SIGTERM or SIGINT make it send DISCONNECT to every client and exit
 with status 0. Each connection event or error is one line on standard error,
 with a time stamp and the peer address.
 
+A client with more than 1 MB waiting to be sent holds back the members of its
+channels while it still takes some; once it has taken nothing for 2 s (or has
+8 MB waiting) it is dropped with a DISCONNECT that says why, and the others go
+on. Commands beyond 10 a second, after a burst of 32, wait their turn; a client
+with 128 waiting that sends another command but WHOIS or IDENTIFY is dropped as
+a flood.
+
 Options:
   --config FILE         read settings from FILE first: one "key = value" per
                         line, the key being any option below without its "--"

@@ -90,7 +90,10 @@ void Server::HandleNewClient(Connection& conn, wire::Packet& packet) {
   if (!client)
     return Drop(conn, wire::StatusCode::IncompleteInformation, "Cannot register '" + nickname + "': " + client.ErrorText());
   conn.client = *client;
-  if (const auto& key = conn.session->peerKey) conn.client->fingerprint = key->Fingerprint();
+  if (const auto& key = conn.session->peerKey) {
+    conn.client->publicKey = key->Blob();
+    conn.client->fingerprint = key->Fingerprint();
+  }
   conn.handshake.reset();
   conn.phase = Phase::Registered;
   Send(conn, wire::PacketType::NewId, wire::EncodeNewId(ClientIdOf(*conn.client)));

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "silc/wire/NamePrep.h"
+#include "silc/wire/SignedPayload.h"
 #include "server/Server.h"
 
 namespace silc::server {
@@ -150,6 +151,29 @@ void Server::CommandUsers(Connection& conn, const wire::CommandPayload& cmd) {
   Bytes channelId = wire::EncodeIdPayload(ChannelIdOf(*channel));
   Bytes count = U32(static_cast<std::uint32_t>(channel->members.size()));
   Reply(conn, cmd.command, cmd.ident, {}, {{2, channelId}, {3, count}, {4, ids}, {5, modes}});
+}
+
+// GETKEY (1) the ID of a client or of this server: the reply carries (2) that ID and (3) the public key the
+// client presented in its key exchange, or this server's own key.
+void Server::CommandGetkey(Connection& conn, const wire::CommandPayload& cmd) {
+  auto arg = cmd.arguments.Get(1);
+  if (!arg) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NotEnoughParams);
+  if (cmd.arguments.Count() > 1) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::TooManyParams);
+  auto id = wire::DecodeIdPayload(*arg);
+  if (!id) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadClientId, {{2, *arg}});
+  const Bytes* key = nullptr;
+  if (id->Type() == wire::IdType::Client) {
+    const Client* client = registry_.FindClient(id->Raw());
+    if (!client) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchClientId, {{2, *arg}});
+    key = &client->publicKey;
+  } else if (*id == ServerId()) {
+    key = &key_.Public().Blob();
+  } else {
+    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchServerId, {{2, *arg}});
+  }
+  if (key->empty()) return Reply(conn, cmd.command, cmd.ident, {}, {{2, *arg}});
+  const Bytes payload = wire::EncodePublicKeyPayload(wire::kSilcPublicKey, *key);
+  Reply(conn, cmd.command, cmd.ident, {}, {{2, *arg}, {3, payload}});
 }
 
 }  // namespace silc::server

@@ -34,6 +34,7 @@ struct Client {
   std::string preparedNickname;
   std::string username;  // user@host
   std::string realname;
+  Bytes publicKey;    // the public key blob the client presented in its key exchange
   Bytes fingerprint;  // SHA-1 of the client's public key
   std::chrono::steady_clock::time_point lastMessage = std::chrono::steady_clock::now();  // for WHOIS idle time
   std::vector<Channel*> channels;

@@ -20,8 +20,9 @@ constexpr auto kSlowReaderGrace = std::chrono::seconds(2);
 constexpr auto kTakingWindow = std::chrono::milliseconds(500);
 // A client with less waiting whose output has not moved for this long is dropped too.
 constexpr auto kStallTimeout = std::chrono::seconds(30);
-// A connection that is to close gets this long to take what is queued for it, its DISCONNECT above all.
-constexpr auto kCloseLinger = std::chrono::seconds(10);
+// A connection that is to close gets this long to take what is queued for it, its DISCONNECT above all, and
+// to close its end.
+constexpr auto kCloseLinger = std::chrono::seconds(30);
 
 std::string HostName() {
   char name[256] = {};
@@ -87,31 +88,47 @@ void Server::OnAccept() {
     Connection& ref = *conn;
     connections_.emplace(id, std::move(conn));
     log_.Info(ref.Peer(), "connection accepted");
+    loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
+      if (auto it = connections_.find(id); it != connections_.end()) OnSocket(*it->second, revents);
+    });
     if (connections_.size() > options_.maxConnections) {
       Drop(ref, wire::StatusCode::ResourceLimit, "Server is full");
       continue;
     }
     ref.handshake = std::make_unique<Handshake>(key_, kVersion);
-    loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
-      if (auto it = connections_.find(id); it != connections_.end()) OnSocket(*it->second, revents);
-    });
   }
 }
 
 void Server::OnSocket(Connection& conn, short revents) {
-  if (revents & POLLOUT) {
-    if (auto flushed = conn.Flush(); !flushed) return Close(conn, flushed.ErrorText());
+  // A client that hung up or reset the link may still have sent packets that wait unread, also while reading
+  // from it is paused: they are read before the connection closes at its end of stream or read error.
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    ReadPackets(conn);
+    if (!connections_.contains(conn.Id())) return;
   }
-  if (revents & POLLIN) return ReadPackets(conn);
-  if (revents & (POLLERR | POLLHUP | POLLNVAL)) Close(conn, "connection lost");
+  if (revents & POLLOUT) {
+    if (auto flushed = conn.Flush(); !flushed) return CloseAfterInput(conn, flushed.ErrorText());
+  }
+  if (revents & POLLNVAL) Close(conn, "connection lost");
 }
 
-void Server::ReadPackets(Connection& conn) {
-  if (auto read = conn.ReadSocket(); !read) return Close(conn, read.ErrorText());
+bool Server::ReadPackets(Connection& conn) {
+  if (conn.closing) {
+    if (auto read = conn.DiscardInput(); !read) Close(conn, conn.closeWhy);
+    return false;
+  }
+  auto read = conn.ReadSocket();
+  if (!read) {
+    Close(conn, read.ErrorText());
+    return false;
+  }
   while (connections_.contains(conn.Id()) && !conn.closing) {
     auto next = conn.NextPacket();
-    if (!next) return Drop(conn, wire::StatusCode::OperationAllowed, "Bad packet: " + next.ErrorText());
-    if (!next->has_value()) return;
+    if (!next) {
+      Drop(conn, wire::StatusCode::OperationAllowed, "Bad packet: " + next.ErrorText());
+      return false;
+    }
+    if (!next->has_value()) return *read > 0;
     wire::Packet& packet = **next;
     log_.Packet(conn.Peer(), [&] {
       return "received " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(packet.type))) + ", " +
@@ -119,6 +136,14 @@ void Server::ReadPackets(Connection& conn) {
     });
     HandlePacket(conn, packet);
   }
+  return false;
+}
+
+void Server::CloseAfterInput(Connection& conn, const std::string& why) {
+  ConnectionId id = conn.Id();
+  while (connections_.contains(id) && ReadPackets(conn)) {
+  }
+  if (connections_.contains(id)) Close(conn, why);
 }
 
 void Server::Send(Connection& conn, wire::PacketType type, ByteView data, const wire::Id& dst) {
@@ -156,6 +181,7 @@ void Server::Drop(Connection& conn, wire::StatusCode status, const std::string& 
     conn.client = nullptr;
   }
   conn.heldCommands.clear();
+  log_.Info(conn.Peer(), "dropping: " + why);
   Bytes payload = wire::EncodeDisconnect(static_cast<std::uint8_t>(status), why);
   Send(conn, wire::PacketType::Disconnect, payload);
   CloseWhenWritten(conn, "disconnected: " + why);
@@ -166,7 +192,7 @@ void Server::CloseWhenWritten(Connection& conn, const std::string& why) {
   conn.closeWhy = why;
   conn.closeBy = Connection::Clock::now() + kCloseLinger;
   if (auto flushed = conn.Flush(); !flushed) return Close(conn, flushed.ErrorText());
-  if (conn.Queued() == 0) Close(conn, why);
+  if (conn.Queued() == 0) conn.ShutdownOutput();
 }
 
 void Server::Close(Connection& conn, const std::string& why) {
@@ -194,23 +220,21 @@ void Server::FlushAll() {
       }
     }
   }
-  for (std::size_t i = 0; i < failed.size(); ++i) Close(*failed[i], reasons[i]);
+  for (std::size_t i = 0; i < failed.size(); ++i) CloseAfterInput(*failed[i], reasons[i]);
   std::vector<Connection*> overflowed;
   for (auto& [id, conn] : connections_)
     if (!conn->failure.empty() && !conn->closing) overflowed.push_back(conn.get());
   for (Connection* conn : overflowed) Drop(*conn, wire::StatusCode::ResourceLimit, conn->failure);
-  std::vector<Connection*> written;
   for (auto& [id, conn] : connections_)
-    if (conn->closing && conn->Queued() == 0) written.push_back(conn.get());
-  for (Connection* conn : written) Close(*conn, conn->closeWhy);
+    if (conn->closing && conn->Queued() == 0) conn->ShutdownOutput();
 }
 
 void Server::UpdateReading() {
   auto now = Connection::Clock::now();
   std::set<ConnectionId> paused;
   for (auto& [id, conn] : connections_) {
-    if (conn->closing || conn->heldCommands.size() >= Connection::kMaxHeldCommands) paused.insert(id);
-    if (conn->Queued() <= kQueueLimit || now - conn->OutputMoved() > kTakingWindow) continue;
+    if (conn->heldCommands.size() >= Connection::kMaxHeldCommands) paused.insert(id);
+    if (conn->closing || conn->Queued() <= kQueueLimit || now - conn->OutputMoved() > kTakingWindow) continue;
     paused.insert(id);
     if (!conn->client) continue;
     for (const Channel* channel : conn->client->channels)
@@ -245,7 +269,8 @@ void Server::Housekeeping() {
       expired.emplace_back(conn.get(), wire::StatusCode::Timedout, "Client does not read what it is sent");
     }
   }
-  for (Connection* conn : lingered) Close(*conn, conn->closeWhy + " (output not all taken)");
+  for (Connection* conn : lingered)
+    Close(*conn, conn->closeWhy + (conn->Queued() > 0 ? " (output not all taken)" : ""));
   for (auto& [conn, status, why] : expired) Drop(*conn, status, why);
 }
 

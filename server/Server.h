@@ -42,7 +42,11 @@ class Server {
   // Connections (Server.cpp).
   void OnAccept();
   void OnSocket(Connection& conn, short revents);
-  void ReadPackets(Connection& conn);
+  // Reads one buffer and handles the whole packets in it; true when bytes were read and the connection is
+  // still open for more.
+  bool ReadPackets(Connection& conn);
+  // The client is gone (a write failed): what it sent before is still served, then the connection closes.
+  void CloseAfterInput(Connection& conn, const std::string& why);
   void FlushAll();
   void Housekeeping();
   void SendHeartbeats();
@@ -103,6 +107,7 @@ class Server {
   void CommandMotd(Connection& conn, const wire::CommandPayload& cmd);
   void CommandQuit(Connection& conn, const wire::CommandPayload& cmd);
   void CommandUsers(Connection& conn, const wire::CommandPayload& cmd);
+  void CommandGetkey(Connection& conn, const wire::CommandPayload& cmd);
   void CommandJoin(Connection& conn, const wire::CommandPayload& cmd);
   void CommandLeave(Connection& conn, const wire::CommandPayload& cmd);
   void CommandCmode(Connection& conn, const wire::CommandPayload& cmd);

@@ -12,16 +12,4 @@ Result<keys::StoredKeyPair> LoadOrCreateServerKey(const std::string& publicPath,
   return std::move(*key);
 }
 
-std::string FingerprintText(const keys::PublicKey& key) {
-  std::string text;
-  Bytes digest = key.Fingerprint();
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", digest[i]);
-    if (i > 0 && i % 2 == 0) text += ' ';
-    text += hex;
-  }
-  return text;
-}
-
 }  // namespace silc::server

@@ -12,7 +12,4 @@ namespace silc::server {
 Result<keys::StoredKeyPair> LoadOrCreateServerKey(const std::string& publicPath, const std::string& privatePath,
                                                   const std::string& serverName);
 
-// "1A2B 3C4D ..." over the SHA-1 fingerprint of the public key.
-std::string FingerprintText(const keys::PublicKey& key);
-
 }  // namespace silc::server

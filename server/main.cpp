@@ -51,7 +51,7 @@ int Serve(const Options& options) {
   if (key->notes.created)
     log.Info("startup", "created the key pair " + options.publicKeyFile + ", " + options.privateKeyFile);
   if (!key->notes.warning.empty()) log.Info("startup", "warning: " + key->notes.warning);
-  std::cout << "public key fingerprint " << FingerprintText(key->pair.Public()) << std::endl;
+  std::cout << "public key fingerprint " << silc::keys::FingerprintText(key->pair.Public().Fingerprint()) << std::endl;
 
   auto server = Server::Create(options, std::move(key->pair), log);
   if (!server) return StartupFailed(server.ErrorText());

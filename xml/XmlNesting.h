@@ -18,4 +18,7 @@ inline constexpr std::size_t kMaxXmlNesting = 100;
 // declaration hide what they hold exactly as they do from the parser.
 bool WithinNestingLimit(std::string_view text, std::size_t limit = kMaxXmlNesting);
 
+// The same for a text without NUL bytes whose reading is known: `utf8` tells whether it is well-formed UTF-8.
+bool WithinNestingLimit(std::string_view text, std::size_t limit, bool utf8);
+
 }  // namespace Kestrova

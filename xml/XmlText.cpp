@@ -116,7 +116,7 @@ bool ReadXml(const char* text, std::size_t length, TiXmlDocument& document) {
   input.reserve(kByteOrderMark.size() + view.size());
   if (utf8 && !view.starts_with(kByteOrderMark)) input = kByteOrderMark;
   input += view;
-  if (!WithinNestingLimit(input)) return false;
+  if (!WithinNestingLimit(input, kMaxXmlNesting, utf8)) return false;
   document.Parse(input.c_str(), nullptr, utf8 ? TIXML_DEFAULT_ENCODING : TIXML_ENCODING_LEGACY);
   if (FirstElementComplete(document)) return true;
   ClearChildren(document);

@@ -42,6 +42,17 @@ TEST(Configure, TakesTheTextOfTheFirstServerAndChannelChildren) {
   }
 }
 
+TEST(Configure, SigningAndTrustedKeysAreOptInChildren) {
+  SilcDataTransfer plain;
+  EXPECT_TRUE(Configure(plain, "<c><server>a.example</server></c>"));
+  EXPECT_EQ(plain.sign, "");
+  EXPECT_EQ(plain.trustedKeysDirectory, "");
+  SilcDataTransfer strict;
+  EXPECT_TRUE(Configure(strict, "<c><sign>yes</sign><trusted-keys>/etc/kss/trusted</trusted-keys></c>"));
+  EXPECT_EQ(strict.sign, "yes");
+  EXPECT_EQ(strict.trustedKeysDirectory, "/etc/kss/trusted");
+}
+
 TEST(Configure, ALaterConfigurationReplacesOnlyWhatItNames) {
   SilcDataTransfer transfer;
   Configure(transfer, "<c><server>a.example</server><channel>one</channel></c>");

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,12 +14,17 @@
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
+#include "silc/keys/KeyFiles.h"
 #include "silc/wire/Mime.h"
 
 namespace Kestrova {
 namespace {
 
+using silc::client::SignatureCheck;
+using silc::client::SignatureStatus;
+using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStderr;
 using ::testing::internal::GetCapturedStdout;
 
 constexpr KUID kKind = KUID::FromText("{0A0B0C0D-0E0F-1011-1213-141516171819}");
@@ -60,26 +70,39 @@ class ReceiveTest : public ::testing::Test {
 
 TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersMasked) {
   const std::string withNul("one\0two", 7);
+  constexpr std::uint16_t kSigned = SilcDataTransfer::kSignedFlag;
   const struct {
     std::string nickname;
     std::uint16_t flags;
+    SignatureStatus signature;
     std::string text;
     std::string line;
+    std::string error;
   } cases[] = {
-      {"bob", 0, "hello", "<bob> hello\n"},
-      {"bob", SilcDataTransfer::kSignedFlag, "hi", "[SIGNED] <bob> hi\n"},
-      {"bob", SilcDataTransfer::kSignedFlag | SilcDataTransfer::kDataFlag, Chunk(""), "[SIGNED] <bob> " + Chunk("") + "\n"},
-      {"", 0, "who?", "<(unknown)> who?\n"},
-      {"bob", 0, withNul, "<bob> one?two\n"},
-      {"bob", 0, "caf\xc3\xa9\tok \xff", "<bob> caf\xc3\xa9\tok \xff\n"},
-      {"bob", 0, "\x1b]0;title\x07\x1b[2Jgone", "<bob> ?]0;title??[2Jgone\n"},
-      {"bob", 0, "hi\n<alice> fake", "<bob> hi?<alice> fake\n"},
-      {"b\x1b[8mob", SilcDataTransfer::kSignedFlag, "\xc2\x9b" "31m\x7f", "[SIGNED] <b?[8mob> ?31m?\n"},
+      {"bob", 0, SignatureStatus::Unsigned, "hello", "<bob> hello\n", ""},
+      {"bob", kSigned, SignatureStatus::Verified, "hi", "[SIGNED] <bob> hi\n", ""},
+      {"bob", kSigned | SilcDataTransfer::kDataFlag, SignatureStatus::Verified, Chunk(""),
+       "[SIGNED] <bob> " + Chunk("") + "\n", ""},
+      {"bob", kSigned, SignatureStatus::Failed, "forged", "<bob> forged\n",
+       "MyBot: signature of bob's message does not verify\n"},
+      {"bob", kSigned | SilcDataTransfer::kDataFlag, SignatureStatus::Failed, Chunk(""), "<bob> " + Chunk("") + "\n",
+       "MyBot: signature of bob's message does not verify\n"},
+      {"bob", kSigned, SignatureStatus::NoKey, "keyless", "<bob> keyless\n", "MyBot: no key for bob's signed message\n"},
+      {"", 0, SignatureStatus::Unsigned, "who?", "<(unknown)> who?\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, withNul, "<bob> one?two\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, "caf\xc3\xa9\tok \xff", "<bob> caf\xc3\xa9\tok \xff\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, "\x1b]0;title\x07\x1b[2Jgone", "<bob> ?]0;title??[2Jgone\n", ""},
+      {"bob", 0, SignatureStatus::Unsigned, "hi\n<alice> fake", "<bob> hi?<alice> fake\n", ""},
+      {"b\x1b[8mob", kSigned, SignatureStatus::Verified, "\xc2\x9b" "31m\x7f", "[SIGNED] <b?[8mob> ?31m?\n", ""},
+      {"b\x1b[8mob", kSigned, SignatureStatus::Failed, "x", "<b?[8mob> x\n",
+       "MyBot: signature of b?[8mob's message does not verify\n"},
   };
   for (const auto& c : cases) {
     CaptureStdout();
-    transfer.HandleChannelMessage(c.nickname, c.flags, silc::AsBytes(c.text));
+    CaptureStderr();
+    transfer.HandleChannelMessage(c.nickname, c.flags, silc::AsBytes(c.text), {c.signature, {}, {}});
     EXPECT_EQ(GetCapturedStdout(), c.line);
+    EXPECT_EQ(GetCapturedStderr(), c.error) << c.line;
   }
   EXPECT_TRUE(log.empty());
 }
@@ -87,7 +110,7 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersM
 TEST_F(ReceiveTest, DataMessagesReachTheSubscribersOfTheirKindInOrder) {
   CaptureStdout();
   const silc::Bytes message = EncodeChunkMessage(Chunk(" n=\"1\""));
-  transfer.HandleChannelMessage("bob", SilcDataTransfer::kDataFlag, message);
+  transfer.HandleChannelMessage("bob", SilcDataTransfer::kDataFlag, message, {});
   EXPECT_EQ(GetCapturedStdout(), "");
   const std::string written = Chunk(" n=\"1\"");
   EXPECT_EQ(log, (std::vector<std::string>{"a: " + written, "b: " + written}));
@@ -182,6 +205,94 @@ TEST_F(ReceiveTest, AStopDuringADeliveryEndsItAndANewSubscriptionWaitsForTheNext
   a.during = [&] { transfer.Stop(); };
   transfer.DeliverChunkText(Chunk(""));
   EXPECT_EQ(log, std::vector<std::string>{"a: " + Chunk("")});
+}
+
+// A directory with one trusted key file (named like no key file) and a file that holds no key.
+class TrustedKeysTest : public ReceiveTest {
+ protected:
+  void SetUp() override {
+    ReceiveTest::SetUp();
+    char pattern[] = "/tmp/kss-trusted-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory = pattern;
+    std::ofstream(directory + "/alice") << silc::keys::EncodePublicKeyFile(TrustedPair().Public());
+    std::ofstream(directory + "/notes.txt") << "not a key\n";
+    CaptureStderr();
+    transfer.trustedKeys = TrustedKeys::Load(directory);
+    loadErrors = GetCapturedStderr();
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  static const silc::keys::KeyPair& TrustedPair() { return Pair("trusted"); }
+  static const silc::keys::KeyPair& OtherPair() { return Pair("other"); }
+  static const silc::keys::KeyPair& Pair(const std::string& user) {
+    static std::map<std::string, silc::keys::KeyPair> pairs;
+    auto it = pairs.find(user);
+    if (it == pairs.end())
+      it = pairs.emplace(user, *silc::keys::KeyPair::Generate({user, "localhost", "", "", "", "", ""}, 1024)).first;
+    return it->second;
+  }
+  static SignatureCheck VerifiedBy(const silc::keys::KeyPair& pair) {
+    return {SignatureStatus::Verified, pair.Public().Blob(), {}};
+  }
+
+  std::string directory, loadErrors;
+};
+
+TEST_F(TrustedKeysTest, OnlySignedChunksOfTrustedSignersAreDelivered) {
+  EXPECT_EQ(transfer.trustedKeys->Count(), 1u);
+  EXPECT_NE(loadErrors.find("notes.txt"), std::string::npos) << loadErrors;
+  constexpr std::uint16_t kData = SilcDataTransfer::kDataFlag, kSigned = SilcDataTransfer::kSignedFlag;
+  const silc::Bytes message = EncodeChunkMessage(Chunk(""));
+  const struct {
+    const char* what;
+    std::uint16_t flags;
+    SignatureCheck signature;
+    bool delivered;
+    std::string error;
+  } cases[] = {
+      {"trusted signer", kData | kSigned, VerifiedBy(TrustedPair()), true, ""},
+      {"untrusted signer", kData | kSigned, VerifiedBy(OtherPair()), false,
+       "MyBot: Chunk from bob dropped: its signer's key is not among the trusted keys\n"},
+      {"unsigned", kData, {}, false, "MyBot: Chunk from bob dropped: it is not signed\n"},
+      {"bad signature", kData | kSigned, {SignatureStatus::Failed, {}, {}}, false,
+       "MyBot: Chunk from bob dropped: its signature does not verify\n"},
+      {"no key", kData | kSigned, {SignatureStatus::NoKey, {}, {}}, false,
+       "MyBot: Chunk from bob dropped: no key for its signer\n"},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    CaptureStdout();
+    CaptureStderr();
+    transfer.HandleChannelMessage("bob", c.flags, message, c.signature);
+    transfer.HandleChannelMessage("bob", c.flags, message, c.signature);  // a second refusal says nothing
+    EXPECT_EQ(GetCapturedStdout(), "") << c.what;
+    EXPECT_EQ(GetCapturedStderr(), c.error) << c.what;
+    EXPECT_EQ(log.size(), c.delivered ? 4u : 0u) << c.what;
+  }
+
+  // Chat lines are not chunks: they are shown as without trusted keys.
+  CaptureStdout();
+  transfer.HandleChannelMessage("bob", 0, silc::AsBytes("hello"), {});
+  EXPECT_EQ(GetCapturedStdout(), "<bob> hello\n");
+}
+
+TEST_F(TrustedKeysTest, AFloodOfRefusalsWritesABoundedNumberOfLines) {
+  const silc::Bytes message = EncodeChunkMessage(Chunk(""));
+  CaptureStderr();
+  for (std::size_t i = 0; i < 3 * RefusalReport::kMaxReported; ++i)
+    transfer.HandleChannelMessage("flooder" + std::to_string(i), SilcDataTransfer::kDataFlag, message, {});
+  const std::string errors = GetCapturedStderr();
+  EXPECT_EQ(static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')), RefusalReport::kMaxReported + 1);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(TrustedKeys, AnUnreadableDirectoryTrustsNothing) {
+  CaptureStderr();
+  const TrustedKeys none = TrustedKeys::Load("/nonexistent/kss-trusted");
+  EXPECT_NE(GetCapturedStderr().find("no chunk will be accepted"), std::string::npos);
+  EXPECT_EQ(none.Count(), 0u);
+  EXPECT_EQ(none.Judge(true, {SignatureStatus::Verified, silc::AsBytes("any key"), {}}), ChunkRefusal::Untrusted);
 }
 
 }  // namespace

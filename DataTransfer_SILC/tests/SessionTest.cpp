@@ -1,6 +1,7 @@
 // Two transfer objects in this process on one channel of the local SILC server, started by the test on a free
 // loopback port and stopped by its PID.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +48,7 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     a.Stop();
     b.Stop();
+    c.Stop();
     std::filesystem::remove_all(base);
   }
 
@@ -57,22 +59,17 @@ class SessionTest : public ::testing::Test {
     ASSERT_EQ(transfer.RunStep(), 1.0f);
   }
 
-  // Drives both objects until `done` holds, for at most 20 s of bounded rounds.
+  // Drives the objects until `done` holds, for at most 20 s of bounded rounds.
   template <class Done>
   bool DriveUntil(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      a.RunStep();
-      b.RunStep();
-      usleep(1000);
-    }
+    while (!done() && std::chrono::steady_clock::now() < deadline) DriveRounds(1);
     return done();
   }
 
   void DriveRounds(int rounds) {
     for (int i = 0; i < rounds; ++i) {
-      a.RunStep();
-      b.RunStep();
+      for (SilcDataTransfer* each : driven) each->RunStep();
       usleep(1000);
     }
   }
@@ -88,7 +85,8 @@ class SessionTest : public ::testing::Test {
 
   silc::server::testing::ServerProcess server;
   std::string base;
-  SilcDataTransfer a, b;
+  SilcDataTransfer a, b, c;
+  std::vector<SilcDataTransfer*> driven{&a, &b};  // c only where a test brings it up
   Texts texts;
 };
 
@@ -102,6 +100,73 @@ TEST_F(SessionTest, ChunksSentBeforeTheJoinAreLostAndLaterOnesArrive) {
   SendChunk(a, "joined");
   ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("joined")});
+}
+
+// Sends the document of every chunk it is given on through `transfer`.
+class DocumentResender final : public KIChunkReceiver {
+ public:
+  explicit DocumentResender(SilcDataTransfer& transfer) : transfer_(transfer) {}
+  KIObjectBase* QueryInterface(const KUID&) override { return nullptr; }
+  void ListInterfaces(KIKUIDList1*) override {}
+  const char* GetName() override { return "resender"; }
+  bool ReceiveChunk(KIXMLNode1* chunk) override {
+    transfer_.Send(chunk->Parent());
+    return true;
+  }
+
+ private:
+  SilcDataTransfer& transfer_;
+};
+
+// What one instance sends another receives, bytes that are not UTF-8 too; a receiver may send the document of
+// the chunk it was given, and its text arrives.
+TEST_F(SessionTest, ALatinChunkArrivesAndItsDocumentSentOnArrivesBack) {
+  Texts atA;
+  a.Subscribe(&atA, kKind);
+  DocumentResender resender(b);
+  b.Subscribe(&resender, kKind);
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  SendChunk(a, "M\xFCller");
+  ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("M\xFCller")});
+  EXPECT_EQ(atA.received, std::vector<std::string>{Expected("M\xFCller")});
+}
+
+// b trusts a's key only: a's signed chunks arrive, a's unsigned ones and the one c signs with its own key do not.
+// a trusts c's key, so that the test knows c's chunk has been relayed to b before a sends.
+TEST_F(SessionTest, WithTrustedKeysOnlyChunksSignedByATrustedKeyArrive) {
+  c.server = a.server;
+  c.channelName = a.channelName;
+  a.sign = c.sign = "yes";
+  Texts atA;
+  a.Subscribe(&atA, kKind);
+  const auto trust = [&](SilcDataTransfer& transfer, const std::string& signer) {
+    const std::string directory = base + "/trusted-by-" + signer;
+    std::filesystem::create_directories(directory);
+    std::filesystem::copy_file(base + "/" + signer + "/KSS-SILC-Keys.pub", directory + "/key");
+    transfer.trustedKeysDirectory = directory;
+  };
+  BringUp(c, "c");
+  trust(a, "c");
+  BringUp(a, "a");
+  trust(b, "a");
+  BringUp(b, "b");
+  driven.push_back(&c);
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f && c.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // let the first joiners learn of the later ones before sending
+  SendChunk(c, "signed by c");
+  ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
+  SendChunk(a, "signed by a");
+  a.sign = "";
+  SendChunk(a, "unsigned");
+  a.sign = "yes";
+  SendChunk(a, "last");
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= 2; }));
+  EXPECT_EQ(texts.received, (std::vector<std::string>{Expected("signed by a"), Expected("last")}));
+  EXPECT_EQ(atA.received, std::vector<std::string>{Expected("signed by c")});
 }
 
 // A chunk element with `elements` elements nested in one another, itself included.
@@ -149,6 +214,103 @@ TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
   EXPECT_TRUE(b.IsRunning(0));
 }
 
+// A burst far larger than the socket takes at once, then Stop at once, as a host that ends after sending does:
+// RunStep reports 0.0 while the chunks still go out and then 1.0; each arrives once, in order.
+TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentOut) {
+  BringUp(a, "a");
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // b may have joined after a: let a learn of it before sending
+  constexpr int kChunks = 20000;
+  for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+  a.Stop();
+  std::vector<float> results;
+  ASSERT_TRUE(DriveUntil([&] {
+    if (results.empty() || results.back() == 0.0f) results.push_back(a.RunStep());
+    return results.back() != 0.0f && texts.received.size() >= kChunks;
+  })) << texts.received.size() << " arrived";
+  EXPECT_EQ(results.back(), 1.0f);
+  ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
+  for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+  EXPECT_EQ(a.RunStep(), 1.0f);
+  EXPECT_TRUE(a.IsRunning(0));
+  EXPECT_EQ(a.GetProgress(), 1.0f);
+}
+
+// A member that does not run for 3 s while a new member joins and floods the channel gets every chunk once it
+// runs again: nothing that waits for the newcomer's nickname is dropped, also when the newcomer stops and leaves
+// before it could be asked for.
+class BusyReceiverTest : public SessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BusyReceiverTest, AReceiverBusyForThreeSecondsWhileANewMemberFloodsLosesNothing) {
+  const bool newcomerLeaves = GetParam();
+  BringUp(b, "b");
+  const auto joinLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (b.GetProgress() != 1.0f && std::chrono::steady_clock::now() < joinLimit) {
+    b.RunStep();
+    usleep(1000);
+  }
+  ASSERT_EQ(b.GetProgress(), 1.0f);
+  BringUp(a, "a");
+  const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  constexpr int kChunks = 5000;
+  bool sent = false;
+  float aStep = 0.0f;
+  while (std::chrono::steady_clock::now() < busyUntil) {
+    aStep = a.RunStep();
+    if (!sent && a.GetProgress() == 1.0f) {
+      for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
+      if (newcomerLeaves) a.Stop();
+      sent = true;
+    }
+    usleep(1000);
+  }
+  ASSERT_TRUE(sent);
+  if (newcomerLeaves) {
+    EXPECT_EQ(aStep, 1.0f) << "all sent and gone before the receiver runs again";
+  }
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= kChunks; })) << texts.received.size() << " arrived";
+  ASSERT_EQ(texts.received.size(), static_cast<std::size_t>(kChunks));
+  for (int i = 0; i < kChunks; ++i) ASSERT_EQ(texts.received[i], Expected(std::to_string(i)));
+}
+
+INSTANTIATE_TEST_SUITE_P(NewcomerLeaves, BusyReceiverTest, ::testing::Bool());
+
+// A server that stops taking data while the chunks of a Stop still go out: the drain gives up at its limit,
+// RunStep reports -1.0 from then on, and the error stream says how many chunks never reached the server.
+TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+  for (int i = 0; i < 20000; ++i) SendChunk(a, std::to_string(i));
+  a.stopDrainLimit = std::chrono::seconds(1);
+  ::testing::internal::CaptureStderr();
+  a.Stop();
+  float result = 0.0f;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (result == 0.0f && std::chrono::steady_clock::now() < limit) {
+    result = a.RunStep();
+    usleep(1000);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  kill(server.Pid(), SIGCONT);
+  EXPECT_EQ(result, -1.0f);
+  EXPECT_EQ(a.RunStep(), -1.0f);
+  EXPECT_GT(a.chunksNotSent, 0u);
+  EXPECT_NE(said.find("MyBot: " + std::to_string(a.chunksNotSent) + " chunks accepted before Stop did not reach"),
+            std::string::npos)
+      << said;
+}
+
+// Steps one object alone until it has joined (the other is not brought up yet, so it must not be stepped).
+bool JoinAlone(SilcDataTransfer& transfer) {
+  for (int i = 0; i < 20000 && transfer.GetProgress() != 1.0f; ++i) {
+    transfer.RunStep();
+    usleep(1000);
+  }
+  return transfer.GetProgress() == 1.0f;
+}
+
 // Configures a channel secret as a host does: a <channel-secret> child holding the text.
 bool ConfigureSecret(SilcDataTransfer& transfer, const char* secret) {
   auto configuration = MakeXml<TiXmlElement>("configuration");
@@ -169,7 +331,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
   ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
   BringUp(a, "a");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(JoinAlone(a));
   EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
   BringUp(b, "b");
   BringUp(outsider, "outsider");
@@ -203,7 +365,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
 TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
   ASSERT_FALSE(ConfigureSecret(a, ""));
   BringUp(b, "b");  // b founds the channel without a secret
-  ASSERT_TRUE(DriveUntil([&] { return b.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(JoinAlone(b));
   BringUp(a, "a");
   ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
   DriveRounds(100);

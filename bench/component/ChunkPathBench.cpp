@@ -2,17 +2,25 @@
 // substitution, the text, the MIME entity and the channel-message encryption; on the receiving side the
 // decryption, the MIME decoding, the parsing, the substitution back and the delivery to one receiver.
 // Prints microseconds and allocations per chunk for chunks of about 200 B, 4 KB and 60 KB, each of many small
-// elements ("items") and of one text ("text", as bench_transfer sends them).
+// elements ("items") and of one text ("text", as bench_transfer sends them); then the CPU time per received
+// chunk of about 200 B and 4 KB sent unsigned and sent signed (2048-bit key, carried) to a receiver with trusted
+// keys, where the signed one is also verified with the sender's key.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 
 #include "DataTransfer_SILC/ChunkMessage.h"
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/MessageSigning.h"
 #include "silc/core/Random.h"
+#include "silc/keys/KeyFiles.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Ids.h"
 #include "xml/XmlNode.h"
@@ -66,16 +74,73 @@ XmlDocumentPtr MakeChunk(std::size_t bytes, bool items) {
 struct Figures {
   double microseconds;
   double allocations;
+  double cpuMicroseconds;
 };
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 template <class Step>
 Figures Measure(int rounds, Step step) {
   step();  // warm up
   const std::size_t allocationsBefore = allocations;
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   for (int i = 0; i < rounds; ++i) step();
+  const double cpu = CpuSeconds() - cpuStart;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return {seconds * 1e6 / rounds, static_cast<double>(allocations - allocationsBefore) / rounds};
+  return {seconds * 1e6 / rounds, static_cast<double>(allocations - allocationsBefore) / rounds, cpu * 1e6 / rounds};
+}
+
+// A receiver that trusts pair's key, from a key file in a directory made for it (removed again).
+void TrustOnly(SilcDataTransfer& receiver, const silc::keys::KeyPair& pair) {
+  const std::filesystem::path directory = std::filesystem::temp_directory_path() / "kss-bench-trusted";
+  std::filesystem::create_directories(directory);
+  std::ofstream(directory / "signer.pub") << silc::keys::EncodePublicKeyFile(pair.Public());
+  receiver.trustedKeys = TrustedKeys::Load(directory.string());
+  std::filesystem::remove_all(directory);
+}
+
+// CPU time per received chunk, unsigned and signed, as a receiver with trusted keys handles it.
+void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientId& sender,
+                          const silc::wire::ChannelId& channel, Counter& counter, const KUID& kind) {
+  using silc::client::SignatureCheck;
+  using silc::client::SignatureStatus;
+  auto pair = silc::keys::KeyPair::Generate({"bench", "localhost", "", "", "", "", ""}, 2048);
+  if (!pair) return (void)std::fprintf(stderr, "no key pair: %s\n", pair.ErrorText().c_str());
+  SilcDataTransfer plain, trusting;
+  plain.ownClientId = trusting.ownClientId = "00112233445566778899AABBCCDDEEFF";
+  plain.Subscribe(&counter, kind);
+  trusting.Subscribe(&counter, kind);
+  TrustOnly(trusting, *pair);
+  const silc::wire::MessageSigner signer = silc::client::MessageSignerFor(*pair);
+  const silc::Bytes fingerprint = pair->Public().Fingerprint();
+  const std::size_t before = counter.received;
+  std::size_t sent = 0;
+  std::printf("\n%-8s %18s %18s %10s\n", "chunk", "unsigned cpu us", "signed cpu us", "signed/un");
+  for (std::size_t size : {std::size_t{200}, std::size_t{4096}}) {
+    XmlDocumentPtr chunk = MakeChunk(size, true);
+    const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(NodeFace(chunk->RootElement()), "ME"));
+    const silc::Bytes unsignedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel);
+    const silc::Bytes signedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel, &signer);
+    const int rounds = 2000;
+    sent += 2 * (rounds + 1);  // each measurement warms up once
+    const Figures unsignedReceive = Measure(rounds, [&] {
+      auto opened = key.Decrypt(unsignedPayload, sender, channel);
+      plain.HandleChannelMessage("peer", opened->flags, opened->data, {});
+    });
+    const Figures signedReceive = Measure(rounds, [&] {
+      auto opened = key.Decrypt(signedPayload, sender, channel);
+      const SignatureStatus status = silc::client::VerifyMessage(pair->Public(), *opened->signature);
+      trusting.HandleChannelMessage("peer", opened->flags, opened->data, {status, pair->Public().Blob(), fingerprint});
+    });
+    std::printf("%-8zu %18.1f %18.1f %10.1f\n", WriteXml(*chunk->RootElement()).size(), unsignedReceive.cpuMicroseconds,
+                signedReceive.cpuMicroseconds, signedReceive.cpuMicroseconds / unsignedReceive.cpuMicroseconds);
+  }
+  std::printf("delivered %zu of %zu chunks\n", counter.received - before, sent);
 }
 
 }  // namespace
@@ -114,12 +179,13 @@ int main() {
     });
     const Figures receive = Measure(rounds, [&] {
       auto message = key->Decrypt(payload, sender, channel);
-      receiver.HandleChannelMessage("peer", message->flags, message->data);
+      receiver.HandleChannelMessage("peer", message->flags, message->data, {});
     });
     std::printf("%-8zu %-6s %14.1f %12.0f %14.1f %12.0f\n", WriteXml(*chunk->RootElement()).size(),
                 items ? "items" : "text", send.microseconds, send.allocations, receive.microseconds,
                 receive.allocations);
   }
   std::printf("delivered %zu chunks\n", counter.received);
+  MeasureSignedReceive(*key, sender, channel, counter, kind);
   return 0;
 }

@@ -21,7 +21,9 @@ using silc::client::testing::ScriptedServer;
 std::size_t gReceived = 0;
 ChannelEntry* gChannel = nullptr;
 
-void CountMessage(Client*, Connection*, ClientEntry*, ChannelEntry*, std::uint16_t, ByteView) { ++gReceived; }
+void CountMessage(Client*, Connection*, ClientEntry*, ChannelEntry*, std::uint16_t, ByteView, const SignatureCheck&) {
+  ++gReceived;
+}
 void KeepChannel(Client*, Connection*, bool, const CommandReply& reply) { gChannel = reply.channel; }
 
 const ClientOperations kOps = {nullptr, CountMessage, nullptr, nullptr, nullptr, KeepChannel, nullptr, nullptr,

@@ -101,7 +101,8 @@ void OnSay(Client* client, Connection*, MessageType type, std::string_view text)
   if (type == MessageType::Error || type == MessageType::Warning) Of(client).problem = text;
 }
 
-void OnChannelMessage(Client* client, Connection*, ClientEntry*, ChannelEntry*, std::uint16_t, ByteView message) {
+void OnChannelMessage(Client* client, Connection*, ClientEntry*, ChannelEntry*, std::uint16_t, ByteView message,
+                      const SignatureCheck&) {
   Peer& p = Of(client);
   if (!p.receiving) return;
   if (message.size() != p.expectedSize) ++p.wrongSize;

@@ -8,10 +8,22 @@ namespace Kestrova::host {
 namespace {
 
 TEST(ConfigurationElement, HoldsTheGivenSettingsAsTextChildren) {
-  EXPECT_EQ(WriteXml(*ConfigurationElement("[::1]:7000", "a & b")),
+  Options options;
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options)), "<configuration />");
+  options.channel = "c";
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options)), "<configuration><channel>c</channel></configuration>");
+  options.server = "[::1]:7000";
+  options.channel = "a & b";
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options)),
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel></configuration>");
-  EXPECT_EQ(WriteXml(*ConfigurationElement(std::nullopt, "c")), "<configuration><channel>c</channel></configuration>");
-  EXPECT_EQ(WriteXml(*ConfigurationElement(std::nullopt, std::nullopt)), "<configuration />");
+  options.sign = true;
+  options.trustedKeys = "/etc/kss/trusted";
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options)),
+            "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel><sign>yes</sign>"
+            "<trusted-keys>/etc/kss/trusted</trusted-keys></configuration>");
+  options = Options{};
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options, "s3cret")),
+            "<configuration><channel-secret>s3cret</channel-secret></configuration>");
 }
 
 }  // namespace

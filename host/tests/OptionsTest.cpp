@@ -29,12 +29,15 @@ TEST(Options, ReadsEveryOptionAroundTheModule) {
 
 TEST(Options, ReadsWhatToSendAndToWaitFor) {
   const Options o = std::get<Options>(Parse({"--subscribe", "{9a998734-9dd7-48d0-af93-df84b70aef3e}", "--send", "a.xml",
-                                             "--send", "-", "--echo", "--count", "2", "m.so"}));
+                                             "--send", "-", "--echo", "--count", "2", "--sign", "--trusted-keys",
+                                             "/t", "m.so"}));
   ASSERT_EQ(o.subscriptions.size(), 1u);
   EXPECT_TRUE(o.subscriptions[0] == KUID::FromText("{9A998734-9DD7-48D0-AF93-DF84B70AEF3E}"));
   EXPECT_EQ(o.sendFiles, (std::vector<std::string>{"a.xml", "-"}));
   EXPECT_TRUE(o.echo);
   EXPECT_EQ(o.count, 2);
+  EXPECT_TRUE(o.sign);
+  EXPECT_EQ(o.trustedKeys, "/t");
 }
 
 TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
@@ -48,6 +51,8 @@ TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
   EXPECT_TRUE(o.sendFiles.empty());
   EXPECT_FALSE(o.echo);
   EXPECT_EQ(o.count, -1);
+  EXPECT_FALSE(o.sign);
+  EXPECT_FALSE(o.trustedKeys);
 }
 
 TEST(Options, HelpNeedsNothingElse) {
@@ -71,6 +76,7 @@ TEST(Options, RefusesBadCommandLinesWithAReason) {
       {{"m.so", "--subscribe", "{not-a-kuid}"}, "--subscribe needs a KUID"},
       {{"m.so", "--count", "x"}, "--count needs a whole number"},
       {{"m.so", "--send"}, "--send needs a value"},
+      {{"m.so", "--trusted-keys"}, "--trusted-keys needs a value"},
   };
   for (const auto& c : cases) {
     const auto parsed = Parse(c.args);

@@ -49,7 +49,7 @@ client::ClientOperations Operations() {
     Of(c).replies.emplace_back(reply.command, reply.status);
   };
   ops.channelMessage = [](client::Client* c, client::Connection*, client::ClientEntry* sender, client::ChannelEntry*,
-                          std::uint16_t, ByteView message) {
+                          std::uint16_t, ByteView message, const client::SignatureCheck&) {
     Of(c).messages.emplace_back(sender ? sender->nickname : "", std::string(AsText(message)));
   };
   ops.notify = [](client::Client* c, client::Connection*, const client::Notification& n) {

@@ -24,6 +24,8 @@ const keys::KeyPair& TestKey() {
 
 }  // namespace
 
+const keys::PublicKey& ScriptedClient::OwnKey() { return TestKey().Public(); }
+
 ScriptedClient::ScriptedClient(std::uint16_t port, const std::string& address) {
   sockaddr_in v4{};
   sockaddr_in6 v6{};
@@ -226,13 +228,19 @@ bool ScriptedClient::Join(const std::string& channel) {
   return true;
 }
 
-bool ScriptedClient::SendChannelMessage(ByteView data) {
+Bytes ScriptedClient::EncodeChannelMessage(ByteView data) {
   auto sender = wire::ClientId::From(clientId_);
   auto channel = wire::ChannelId::From(channelId_);
-  if (keys_.empty() || !sender || !channel) return false;
+  if (keys_.empty() || !sender || !channel) return {};
   auto payload = keys_.back().Encrypt(wire::MessageFlag::Data, data, *sender, *channel);
-  if (!payload) return false;
-  SendPacket(wire::PacketType::ChannelMessage, *payload, channelId_);
+  if (!payload) return {};
+  return EncodePacket(wire::PacketType::ChannelMessage, *payload, channelId_);
+}
+
+bool ScriptedClient::SendChannelMessage(ByteView data) {
+  Bytes packet = EncodeChannelMessage(data);
+  if (packet.empty()) return false;
+  SendRaw(packet);
   return true;
 }
 

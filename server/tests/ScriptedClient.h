@@ -54,6 +54,9 @@ class ScriptedClient {
   // The source ID this client puts on its packets from now on (after NICK, or a stale one on purpose).
   void UseClientId(const wire::Id& id) { clientId_ = id; }
   const wire::Id& ServerId() const { return serverId_; }
+  // The key this client presented in its key exchange, and the one the server presented (once registered).
+  static const keys::PublicKey& OwnKey();
+  const keys::PublicKey* ServerKey() const { return session_ && session_->peerKey ? &*session_->peerKey : nullptr; }
 
   // Sends a command and waits for its reply (the first, for a list).
   std::optional<wire::CommandPayload> Command(wire::CommandId command, std::vector<wire::Argument> arguments,
@@ -64,6 +67,8 @@ class ScriptedClient {
   bool Join(const std::string& channel);
   const wire::Id& ChannelId() const { return channelId_; }
   bool SendChannelMessage(ByteView data);
+  // A channel message packet under the newest channel key; empty before a JOIN.
+  Bytes EncodeChannelMessage(ByteView data);
   // Waits until count channel messages are received in all.
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds limit = kWait);
   const std::vector<Received>& Messages() const { return messages_; }

@@ -11,6 +11,7 @@
 #include "server/tests/ServerProcess.h"
 #include "silc/wire/ChannelKey.h"
 #include "silc/wire/Names.h"
+#include "silc/wire/SignedPayload.h"
 
 namespace silc::server::testing {
 namespace {
@@ -96,11 +97,43 @@ TEST_F(ServerTest, RegistrationWelcomesAndAnswersQueries) {
   EXPECT_EQ(TextArg(*motd, 3), "Be nice");
 }
 
+// GETKEY gives the key a client presented in its key exchange, or the server's own, as a Public Key Payload
+// after the ID asked for.
+TEST_F(ServerTest, GetkeyGivesTheKeysOfClientsAndOfTheServer) {
+  auto alice = Registered(server, "alice");
+  auto bob = Registered(server, "bob");
+  ASSERT_NE(alice->ServerKey(), nullptr);
+  const struct {
+    const char* what;
+    wire::Id id;
+    Bytes key;
+  } cases[] = {
+      {"another client", bob->ClientId(), ScriptedClient::OwnKey().Blob()},
+      {"the asker", alice->ClientId(), ScriptedClient::OwnKey().Blob()},
+      {"the server", alice->ServerId(), alice->ServerKey()->Blob()},
+  };
+  for (const auto& c : cases) {
+    Bytes id = wire::EncodeIdPayload(c.id);
+    auto reply = alice->Command(CommandId::Getkey, {{1, id}});
+    ASSERT_TRUE(reply) << c.what;
+    EXPECT_EQ(StatusOf(*reply), 0) << c.what;
+    EXPECT_EQ(reply->arguments.Count(), 3u) << c.what;
+    auto idArg = reply->arguments.Get(2).value_or(ByteView{});
+    EXPECT_EQ(Bytes(idArg.begin(), idArg.end()), id) << c.what;
+    auto key = wire::DecodePublicKeyPayload(reply->arguments.Get(3).value_or(ByteView{}));
+    ASSERT_TRUE(key) << c.what;
+    EXPECT_EQ(key->type, wire::kSilcPublicKey) << c.what;
+    EXPECT_EQ(Bytes(key->key.begin(), key->key.end()), c.key) << c.what;
+  }
+}
+
 TEST_F(ServerTest, ErrorsCarryTheProperStatus) {
   auto alice = Registered(server, "alice");
   Bytes self = wire::EncodeIdPayload(alice->ClientId());
   Bytes unknownClient = self;
   unknownClient.back() ^= 0xFF;
+  Bytes unknownServer = wire::EncodeIdPayload(alice->ServerId());
+  unknownServer.back() ^= 0xFF;
   struct Case {
     const char* what;
     CommandId command;
@@ -114,6 +147,11 @@ TEST_F(ServerTest, ErrorsCarryTheProperStatus) {
       {"unknown client ID", CommandId::Whois, {{4, unknownClient}}, StatusCode::NoSuchClientId},
       {"users of no channel", CommandId::Users, {{2, AsBytes("nowhere")}}, StatusCode::NoSuchChannel},
       {"bad nickname", CommandId::Nick, {{1, AsBytes("a b")}}, StatusCode::BadNickname},
+      {"key of an unknown client", CommandId::Getkey, {{1, unknownClient}}, StatusCode::NoSuchClientId},
+      {"key of an unknown server", CommandId::Getkey, {{1, unknownServer}}, StatusCode::NoSuchServerId},
+      {"key of nothing", CommandId::Getkey, {}, StatusCode::NotEnoughParams},
+      {"key of two IDs", CommandId::Getkey, {{1, self}, {2, self}}, StatusCode::TooManyParams},
+      {"key of a malformed ID", CommandId::Getkey, {{1, AsBytes("junk")}}, StatusCode::BadClientId},
       {"not implemented", CommandId::List, {}, StatusCode::UnknownCommand},
       {"not implemented", CommandId::Kill, {{1, self}}, StatusCode::UnknownCommand},
   };
@@ -425,6 +463,32 @@ TEST_F(ServerTest, MisbehavingClientsAreDroppedWhileOthersGoOn) {
     ASSERT_TRUE(bob->WaitForMessages(before + 1)) << "after " << c.what;
     EXPECT_EQ(AsText(bob->Messages().back().data), c.what);
   }
+}
+
+// What a client sent before it hung up is served, also when reading from it was paused at that moment (here
+// by lookups beyond the pacer's queue) and it closed with replies unread, resetting the link.
+TEST_F(ServerTest, WhatAClientSentBeforeHangingUpIsServed) {
+  auto alice = Registered(server, "alice");
+  auto bob = Registered(server, "bob");
+  JoinAll({alice.get(), bob.get()}, "room");
+  Bytes self = wire::EncodeIdPayload(alice->ClientId());
+  const wire::Argument lookup{4, self};
+  Bytes burst;
+  auto append = [&](const Bytes& packet) { burst.insert(burst.end(), packet.begin(), packet.end()); };
+  for (std::uint16_t i = 1; i <= 170; ++i)
+    append(alice->EncodePacket(wire::PacketType::Command,
+                               *wire::EncodeCommand(CommandId::Whois, i, std::span(&lookup, 1)), alice->ServerId()));
+  constexpr int kMessages = 20;  // 80 KB: more than one read of the server takes, less than its socket holds
+  for (int i = 0; i < kMessages; ++i)
+    append(alice->EncodeChannelMessage(AsBytes(std::to_string(i) + ":" + std::string(4000, 'x'))));
+  alice->SendRaw(burst);
+  // Once the server has read the first part, the rest reaches its socket; replies keep coming, and closing
+  // with some unread resets the link.
+  ASSERT_TRUE(alice->TakePacket(wire::PacketType::CommandReply));
+  std::this_thread::sleep_for(300ms);
+  alice.reset();
+  ASSERT_TRUE(bob->WaitForMessages(kMessages, 20s)) << bob->Messages().size() << " arrived\n" << server.Log();
+  for (int i = 0; i < kMessages; ++i) EXPECT_TRUE(AsText(bob->Messages()[i].data).starts_with(std::to_string(i) + ":"));
 }
 
 // A member that stops reading fills its own queue only: the others go on at once, and it is dropped soon with a

@@ -34,7 +34,8 @@ const char* const kUsage =
     "  1  bad command line\n"
     "  2  not connected\n"
     "  3  not joined\n"
-    "  4  fewer messages than --count\n";
+    "  4  fewer messages than --count\n"
+    "  5  some lines were not sent: the server did not take them before the connection ended\n";
 
 std::string VersionText() { return std::string("silc-client ") + kss::kVersion + "\n"; }
 

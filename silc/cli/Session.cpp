@@ -12,10 +12,13 @@
 #include <algorithm>
 
 #include "silc/client/Client.h"
+#include "silc/client/OutputDrain.h"
 #include "silc/client/TerminalText.h"
 #include "silc/keys/FileIo.h"
+#include "silc/keys/PublicKey.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
+#include "silc/wire/Mime.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Notify.h"
 
@@ -50,18 +53,37 @@ std::string Printable(ByteView bytes) {
   return MaskControlCharacters(text, LineEnds::Keep);
 }
 
+// "[signed, ...] " with what the check of the signature found; nothing for an unsigned message.
+std::string SignatureTag(const SignatureCheck& signature) {
+  switch (signature.status) {
+    case SignatureStatus::Unsigned: return "";
+    case SignatureStatus::Verified: return "[signed, verified " + keys::FingerprintText(signature.fingerprint) + "] ";
+    case SignatureStatus::Failed: return "[signed, SIGNATURE FAILED] ";
+    case SignatureStatus::NoKey: return "[signed, no key] ";
+  }
+  return "";
+}
+
+// A data message as "[content type, N bytes] body" on one line; "[data, N bytes] ..." when it is no MIME
+// entity or names no content type.
+std::string DataText(ByteView message) {
+  auto entity = wire::MimeEntity::Decode(message);
+  const auto type = entity ? entity->GetField("Content-Type") : std::nullopt;
+  const ByteView body = type ? entity->Body() : message;
+  return "[" + MaskControlCharacters(type.value_or("data")) + ", " + std::to_string(body.size()) + " bytes] " +
+         MaskControlCharacters(AsText(body));
+}
+
 void OnSay(Client* client, Connection*, MessageType, std::string_view text) {
   std::fprintf(Of(client).err, "silc-client: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
-                      ByteView message) {
+                      ByteView message, const SignatureCheck& signature) {
   State& s = Of(client);
-  // The library does not verify signatures: "[signed]" only says the sender marked the message so.
-  const char* signedTag = (flags & wire::MessageFlag::Signed) != 0 ? "[signed] " : "";
-  const char* dataTag = (flags & wire::MessageFlag::Data) != 0 ? "[data] " : "";
-  std::fprintf(s.out, "<%s> %s%s%s\n", MaskControlCharacters(sender->nickname).c_str(), signedTag, dataTag,
-               Printable(message).c_str());
+  const std::string text = (flags & wire::MessageFlag::Data) != 0 ? DataText(message) : Printable(message);
+  std::fprintf(s.out, "<%s> %s%s\n", MaskControlCharacters(sender->nickname).c_str(), SignatureTag(signature).c_str(),
+               text.c_str());
   std::fflush(s.out);
   ++s.received;
 }
@@ -256,14 +278,25 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     client->RunOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // Give the last lines a chance to leave before the socket closes.
-  for (int i = 0; i < 20 && state.connection != nullptr; ++i) {
+  // Stay a moment after signed lines, so that the others on the channel can still fetch our key to verify them.
+  const auto linger = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.sign ? 500 : 40);
+  while (state.connection != nullptr && std::chrono::steady_clock::now() < linger) {
     client->RunOnce();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!Finished(state)) std::fprintf(err, "silc-client: timed out\n");
-  client->Stop();
+  // What was sent still goes out before the socket closes: the drain ends once the server has read it all.
+  auto drain = client->StopAndDrain(std::chrono::seconds(10));
+  while (!drain->Done()) {
+    drain->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   OPENSSL_cleanse(state.channelSecret.data(), state.channelSecret.size());
+  if (drain->UnsentMessages() > 0) {
+    std::fprintf(err, "silc-client: %zu messages were not sent: the server did not take them in time\n",
+                 drain->UnsentMessages());
+    return kNotAllSent;
+  }
   return Outcome(state);
 }
 

@@ -7,7 +7,14 @@
 
 namespace silc::cli {
 
-enum ExitStatus : int { kDone = 0, kUsageError = 1, kNotConnected = 2, kNotJoined = 3, kTooFewMessages = 4 };
+enum ExitStatus : int {
+  kDone = 0,
+  kUsageError = 1,
+  kNotConnected = 2,
+  kNotJoined = 3,
+  kTooFewMessages = 4,
+  kNotAllSent = 5,
+};
 
 // Prints received messages and notifications on out, errors on err; returns the exit status.
 int RunSession(const Options& options, std::FILE* out, std::FILE* err);

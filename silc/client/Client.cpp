@@ -127,6 +127,14 @@ void Client::CloseConnection(Connection* conn) {
   if (!impl_->inPass_) std::erase_if(impl_->connections_, [](const auto& x) { return x->Gone(); });
 }
 
+std::unique_ptr<OutputDrain> Client::StopAndDrain(std::chrono::milliseconds limit) {
+  auto drain = std::make_unique<OutputDrain>(Clock::now() + limit);
+  for (auto& c : impl_->connections_) c->HandOver(*drain);
+  Stop();
+  drain->Step();
+  return drain;
+}
+
 void Client::Stop() {
   for (auto& c : impl_->connections_) c->Abandon();
   if (!impl_->inPass_) impl_->connections_.clear();

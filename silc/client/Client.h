@@ -6,6 +6,7 @@
 // messages reach the application through the say callback.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +22,7 @@ namespace silc::client {
 class Client;
 class Connection;
 class ClientImpl;
+class OutputDrain;
 
 // Who another member of the network is, as far as this client knows. Owned by the connection; the pointer stays
 // valid until the connection is closed.
@@ -51,6 +53,22 @@ struct ChannelEntry {
   std::string hmac;    // channel HMAC, "hmac-sha1-96"
   std::vector<ChannelMember> members;
   bool joined = false;
+};
+
+// What the check of a message's signature found. The sender's key is the one its server holds for the sender's
+// client ID (asked for with GETKEY, then kept until the client signs off or changes ID); a key the message
+// carries must be that same key.
+enum class SignatureStatus {
+  Unsigned,  // the message has no signed flag
+  Verified,  // the signature is the sender's
+  Failed,    // the signature does not verify, or the carried key is not the sender's
+  NoKey,     // the sender's key could not be obtained (no such key, no answer in time)
+};
+
+struct SignatureCheck {
+  SignatureStatus status = SignatureStatus::Unsigned;
+  ByteView signerKey;    // Verified: the sender's SILC public key blob
+  ByteView fingerprint;  // Verified: SHA-1 over signerKey
 };
 
 // Kinds of messages the say callback carries.
@@ -114,13 +132,15 @@ using PassphraseCompletion = void (*)(ByteView passphrase, void* context);
 struct ClientOperations {
   // 1. A message of the library itself, for a person to read.
   void (*say)(Client* client, Connection* conn, MessageType type, std::string_view text);
-  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set; the
-  //    library does not verify its signature.
+  // 2. A channel message. flags: 0x0020 signed, 0x0080 data, ... A signed message arrives with 0x0020 set once
+  //    its signature was checked (messages keep their order while the sender's key is asked for); signature
+  //    says what the check found, and its views last for the call. A data message from a member the server could
+  //    not name arrives with an empty nickname; other messages from such a member are dropped.
   void (*channelMessage)(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
-                         std::uint16_t flags, ByteView message);
-  // 3. A private message.
+                         std::uint16_t flags, ByteView message, const SignatureCheck& signature);
+  // 3. A private message, its signature checked as a channel message's.
   void (*privateMessage)(Client* client, Connection* conn, ClientEntry* sender, std::uint16_t flags,
-                         ByteView message);
+                         ByteView message, const SignatureCheck& signature);
   // 4. A notification from the server.
   void (*notify)(Client* client, Connection* conn, const Notification& notification);
   // 5. A command was sent (success true) or could not be sent.
@@ -243,6 +263,10 @@ class Client {
 
   // Closes every connection; no callback follows. Safe inside a callback, unlike destroying the client.
   void Stop();
+  // Stops like Stop(), but what the connected sessions had queued (channel messages among it) still goes out:
+  // the drain, which outlives the client, writes it in its own steps and closes each socket once the server
+  // has read it all, or when limit has passed.
+  std::unique_ptr<OutputDrain> StopAndDrain(std::chrono::milliseconds limit);
 
  private:
   explicit Client(std::unique_ptr<ClientImpl> impl);

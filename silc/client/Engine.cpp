@@ -1,17 +1,12 @@
 #include "silc/client/Engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "silc/client/EngineState.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::client {
-
-namespace {
-
-constexpr std::size_t kCompactAfter = 256 * 1024;
-
-}  // namespace
 
 Engine::Engine(const Events& events, EngineSettings settings)
     : state_(std::make_unique<EngineState>(events, std::move(settings))) {}
@@ -25,20 +20,10 @@ void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(
 std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
 void Engine::Abandon() { state_->phase_ = Phase::Closed; }
 
-ByteView Engine::Output() const { return ByteView(state_->out_).subspan(state_->outStart_); }
-
-void Engine::Consumed(std::size_t n) {
-  EngineState& s = *state_;
-  s.outStart_ += std::min(n, s.out_.size() - s.outStart_);
-  if (s.outStart_ == s.out_.size()) {
-    s.out_.clear();
-    s.outStart_ = 0;
-  } else if (s.outStart_ >= kCompactAfter && s.outStart_ >= s.out_.size() / 2) {
-    // A socket that never quite catches up must not keep what it already took.
-    s.out_.erase(s.out_.begin(), s.out_.begin() + static_cast<std::ptrdiff_t>(s.outStart_));
-    s.outStart_ = 0;
-  }
-}
+ByteView Engine::Output() const { return state_->out_.Pending(); }
+void Engine::Consumed(std::size_t n) { state_->out_.Take(n); }
+std::size_t Engine::QueuedBytes() const { return state_->out_.Size(); }
+wire::OutputQueue Engine::TakeOutput() { return std::exchange(state_->out_, {}); }
 
 TimePoint Engine::NextTimer() const { return state_->NextTimer(); }
 void Engine::OnTimer(TimePoint now) { state_->OnTimer(now); }
@@ -92,7 +77,9 @@ void EngineState::Send(wire::PacketType type, ByteView data, std::uint8_t flags)
 void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags) {
   if (phase_ == Phase::Closed) return;
   wire::OutgoingPacket packet{type, flags, localId_, dst, data};
-  if (Status sent = sender_.Encode(packet, out_); !sent) Say(MessageType::Error, "cannot send: " + sent.ErrorText());
+  if (Status sent = sender_.Encode(packet, out_.Buffer()); !sent)
+    return Say(MessageType::Error, "cannot send: " + sent.ErrorText());
+  if (type == wire::PacketType::ChannelMessage) out_.EndMessage();
 }
 
 void EngineState::Dispatch(const wire::Packet& packet) {

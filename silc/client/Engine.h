@@ -11,6 +11,7 @@
 
 #include "silc/client/Client.h"
 #include "silc/client/Events.h"
+#include "silc/wire/OutputQueue.h"
 
 namespace silc::keys {
 class KeyPair;
@@ -62,6 +63,9 @@ class Engine {
   ByteView Output() const;
   void Consumed(std::size_t n);
   bool WantsWrite() const { return !Output().empty(); }
+  std::size_t QueuedBytes() const;
+  // Hands the output over, with where its channel messages end, for writing out after the engine is done.
+  wire::OutputQueue TakeOutput();
 
   // When OnTimer wants to run next (TimePoint::max() for never), and running it.
   TimePoint NextTimer() const;

@@ -78,16 +78,16 @@ void EngineState::OnChannelMessage(const wire::Packet& packet) {
   if (channel == nullptr || !channel->joined) return;
   auto message = DecryptChannelMessage(*channel, packet.data, *sender, *channelId);
   if (!message) return Say(MessageType::Warning, "channel message dropped: " + message.ErrorText());
-  if (Known(sender->Raw()))
-    return DeliverChannelMessage(channelId->Raw(), sender->Raw(), message->flags, message->data);
   Bytes senderRaw(sender->Raw().begin(), sender->Raw().end());
-  const std::size_t size = message->data.size();
+  std::vector<Bytes> keysFor;
+  if (message->signature && FetchKey(senderRaw)) keysFor.push_back(senderRaw);
+  if (keysFor.empty() && Known(senderRaw)) return DeliverChannelMessage(channelId->Raw(), senderRaw, *message);
   WhenKnown(
       {senderRaw},
-      [this, channelRaw = channel->id, senderRaw, flags = message->flags, data = std::move(message->data)] {
-        DeliverChannelMessage(channelRaw, senderRaw, flags, data);
+      [this, channelRaw = channel->id, senderRaw, message = std::move(*message)] {
+        DeliverChannelMessage(channelRaw, senderRaw, message);
       },
-      size);
+      std::move(keysFor));
 }
 
 // In private-key mode, or on a private-only channel, only the private keys; otherwise the server's channel key
@@ -109,18 +109,21 @@ Result<wire::ChannelMessage> EngineState::DecryptChannelMessage(const ChannelEnt
   return message;
 }
 
-void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags,
-                                        ByteView message) {
+void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, const wire::ChannelMessage& message) {
   ChannelEntry* channel = entries_.FindChannel(channelId);
   ClientEntry* sender = entries_.FindClient(senderId);
-  // A sender nobody could name, or one not on the channel, is dropped as real clients do.
-  if (channel == nullptr || sender == nullptr || sender->nickname.empty() || !Entries::IsMember(*channel, sender))
-    return;
-  events_.ChannelMessage(sender, channel, flags, message);
+  // A sender not on the channel is dropped, and so is a message for people from a sender nobody could name, as
+  // real clients do. A data message needs no name: it is delivered, also when its sender left before the server
+  // was asked who it was.
+  if (channel == nullptr || sender == nullptr || !Entries::IsMember(*channel, sender)) return;
+  if (sender->nickname.empty() && (message.flags & wire::MessageFlag::Data) == 0) return;
+  const wire::MessageSignature* signature = message.signature ? &*message.signature : nullptr;
+  events_.ChannelMessage(sender, channel, message.flags, message.data, CheckSignature(senderId, signature));
 }
 
 // A private message under the session keys only (no private message key): u16 flags | u16 length | data |
-// u16 pad length | padding, with no IV and no MAC. Messages under a private key are dropped: we hold none.
+// u16 pad length | padding [| signed payload], with no IV and no MAC. Messages under a private key are dropped:
+// we hold none.
 void EngineState::OnPrivateMessage(const wire::Packet& packet) {
   auto sender = wire::ClientId::From(packet.src);
   if (!sender || (packet.flags & wire::PacketFlag::PrivateMessageKey) != 0) return;
@@ -128,14 +131,24 @@ void EngineState::OnPrivateMessage(const wire::Packet& packet) {
   std::uint16_t flags = 0;
   ByteView data, padding;
   if (!in.U16(flags) || !in.Len16(data) || !in.Len16(padding)) return;
+  std::optional<wire::MessageSignature> signature;
+  if ((flags & wire::MessageFlag::Signed) != 0) {
+    const ByteView plaintext = ByteView(packet.data).first(in.Position());
+    auto read = wire::DecodeSignedPayload(in.Rest(), plaintext);
+    if (!read) return Say(MessageType::Warning, "private message dropped: " + read.ErrorText());
+    signature = std::move(*read);
+  }
   Bytes from(sender->Raw().begin(), sender->Raw().end());
+  std::vector<Bytes> keysFor;
+  if (signature && FetchKey(from)) keysFor.push_back(from);
   WhenKnown(
       {from},
-      [this, from, flags, text = Bytes(data.begin(), data.end())] {
+      [this, from, flags, text = Bytes(data.begin(), data.end()), signature = std::move(signature)] {
         ClientEntry* entry = entries_.FindClient(from);
-        if (entry != nullptr && !entry->nickname.empty()) events_.PrivateMessage(entry, flags, text);
+        if (entry == nullptr || entry->nickname.empty()) return;
+        events_.PrivateMessage(entry, flags, text, CheckSignature(from, signature ? &*signature : nullptr));
       },
-      data.size());
+      std::move(keysFor));
 }
 
 void EngineState::OnChannelKey(const wire::Packet& packet) {
@@ -204,7 +217,7 @@ void EngineState::OnJoinReply(const wire::CommandPayload& reply, ByteView raw, C
     done.channelName = joined->name;
     done.channel = joined;
     events_.CommandReplied(true, done);
-  }, raw.size());
+  });
 }
 
 }  // namespace silc::client

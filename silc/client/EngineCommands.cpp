@@ -84,6 +84,7 @@ void EngineState::OnCommandReply(const wire::Packet& packet) {
   switch (pending.purpose) {
     case Purpose::Whois: return OnWhoisReply(*reply, *status, pending, last);
     case Purpose::Nick: return OnNickReply(*reply, *status);
+    case Purpose::GetKey: return OnGetKeyReply(*reply, *status, pending);
     case Purpose::Identify:
     case Purpose::Info:
     case Purpose::Probe: return;
@@ -164,8 +165,7 @@ void EngineState::ExpireCommands(TimePoint now) {
   for (auto& [ident, pending] : expired) {
     if (phase_ == Phase::Closed) return;
     if (pending.purpose == Purpose::Whois) {
-      for (const Bytes& id : pending.ids) MarkUnresolvable(id);
-      Resolved(pending.ids);
+      WhoisDone(pending);
     } else if (pending.purpose == Purpose::Application) {
       CommandReply timedOut;
       timedOut.command = static_cast<std::uint8_t>(pending.command);
@@ -174,6 +174,9 @@ void EngineState::ExpireCommands(TimePoint now) {
       events_.CommandReplied(false, timedOut);
     } else if (pending.purpose == Purpose::Nick) {
       OnNickReply({}, {static_cast<std::uint8_t>(wire::StatusCode::Timedout), 0});
+    } else if (pending.purpose == Purpose::GetKey) {
+      for (const Bytes& id : pending.ids) KeyFetched(id, std::nullopt);
+      Resolved({});
     }
   }
 }

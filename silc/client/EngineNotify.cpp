@@ -79,9 +79,10 @@ void EngineState::OnMemberGone(const wire::NotifyPayload& notify, const wire::Id
     auto kicker = ClientIdArg(notify.arguments, 3);
     n.kicker = kicker ? entries_.FindClient(*kicker) : nullptr;
   }
+  const bool leftTheNetwork = notify.type == NotifyType::Signoff || notify.type == NotifyType::Killed;
   if (channel != nullptr) Entries::RemoveMember(*channel, client);
-  else if (notify.type == NotifyType::Signoff || notify.type == NotifyType::Killed)
-    entries_.RemoveFromAllChannels(client);
+  else if (leftTheNetwork) entries_.RemoveFromAllChannels(client);
+  if (leftTheNetwork) ForgetKey(client->id);
   if (client == self_ && channel != nullptr) channel->joined = false;
   events_.Notify(n);
 }
@@ -96,6 +97,7 @@ void EngineState::OnNickChange(const wire::NotifyPayload& notify) {
   if (old == nullptr || !newId || !nickname || old == self_) return;
   ClientEntry* renamed = entries_.AddClient(*newId);
   if (renamed == nullptr || renamed == old) return;
+  ForgetKey(old->id);
   renamed->nickname = std::string(NicknameOf(AsText(*nickname)));
   renamed->username = old->username;
   renamed->realname = old->realname;

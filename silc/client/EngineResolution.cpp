@@ -15,11 +15,11 @@ bool EngineState::Known(ByteView id) const {
   return entry != nullptr && !entry->nickname.empty();
 }
 
-void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::size_t bytes) {
+void EngineState::WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::vector<Bytes> keysFor) {
   std::erase_if(ids, [this](const Bytes& id) { return Known(id); });
-  if (ids.empty()) return resume();
+  if (ids.empty() && keysFor.empty()) return resume();
   AskLater(ids);
-  Hold({std::move(ids), std::move(resume), bytes});
+  Hold({std::move(ids), std::move(resume), std::move(keysFor)});
 }
 
 void EngineState::AskLater(const std::vector<Bytes>& ids) {
@@ -42,7 +42,7 @@ void EngineState::Hold(HeldWork work) {
 void EngineState::HoldPacket(const wire::Packet& packet) {
   std::vector<Bytes> ids = UnknownClientsOf(packet);
   AskLater(ids);
-  Hold({std::move(ids), [this, copy = packet] { Dispatch(copy); }, packet.data.size()});
+  Hold({std::move(ids), [this, copy = packet] { Dispatch(copy); }, {}, packet.data.size()});
 }
 
 std::vector<Bytes> EngineState::UnknownClientsOf(const wire::Packet& packet) const {
@@ -57,9 +57,10 @@ std::vector<Bytes> EngineState::UnknownClientsOf(const wire::Packet& packet) con
   return {std::move(*id)};
 }
 
-// The IDs a pass of input made work wait for go out together: a join storm costs one WHOIS, not one per joiner.
+// The IDs a pass of input made work wait for go out together, and only once the WHOIS before has been answered:
+// a join storm costs a WHOIS per round trip to the server, not one per joiner.
 void EngineState::AskUnasked() {
-  if (phase_ != Phase::Connected) return;
+  if (phase_ != Phase::Connected || whoisInFlight_ > 0) return;
   std::vector<Bytes> ids = std::move(unasked_);
   unasked_.clear();
   for (std::size_t at = 0; at < ids.size(); at += kMaxAsked)
@@ -73,9 +74,21 @@ void EngineState::AskWhois(std::span<const Bytes> ids) {
   for (const Bytes& id : ids) payloads.push_back(wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Client, id)));
   for (std::size_t i = 0; i < payloads.size(); ++i) args.push_back({static_cast<std::uint8_t>(4 + i), payloads[i]});
   std::vector<Bytes> asked(ids.begin(), ids.end());
-  if (SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0) return;
+  if (SendCommand(CommandId::Whois, 0, args, Purpose::Whois, asked) != 0) {
+    ++whoisInFlight_;
+    return;
+  }
   for (const Bytes& id : asked) MarkUnresolvable(id);
   Resolved(asked);
+}
+
+// A WHOIS is over, answered or timed out: whatever the server could not tell stays unknown for good, and the held
+// work goes on without it.
+void EngineState::WhoisDone(const PendingCommand& pending) {
+  --whoisInFlight_;
+  for (const Bytes& id : pending.ids)
+    if (!Known(id)) MarkUnresolvable(id);
+  Resolved(pending.ids);
 }
 
 // Runs the held work from the front, in arrival order, as far as its IDs are known now.
@@ -85,7 +98,9 @@ void EngineState::Resolved(const std::vector<Bytes>& ids) {
   while (!held_.empty() && phase_ != Phase::Closed) {
     auto& waiting = held_.front().waitingFor;
     std::erase_if(waiting, [this](const Bytes& id) { return Known(id); });
-    if (!waiting.empty()) return;
+    auto& keys = held_.front().keysFor;
+    std::erase_if(keys, [this](const Bytes& id) { return !KeyPending(id); });
+    if (!waiting.empty() || !keys.empty()) return;
     auto resume = std::move(held_.front().resume);
     heldBytes_ -= held_.front().bytes + kHeldWorkCost;
     held_.pop_front();
@@ -112,11 +127,7 @@ void EngineState::OnWhoisReply(const wire::CommandPayload& reply, const wire::Co
       entry->realname = std::string(AsText(*real));
     }
   }
-  if (!last) return;
-  // Whatever the server could not tell stays unknown for good: the held work goes on without it.
-  for (const Bytes& id : pending.ids)
-    if (!Known(id)) MarkUnresolvable(id);
-  Resolved(pending.ids);
+  if (last) WhoisDone(pending);
 }
 
 void EngineState::MarkUnresolvable(const Bytes& id) {

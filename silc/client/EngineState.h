@@ -15,10 +15,12 @@
 #include "silc/client/Engine.h"
 #include "silc/client/Entries.h"
 #include "silc/client/KeyExchangeStep.h"
+#include "silc/keys/PublicKey.h"
 #include "silc/wire/Arguments.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Ids.h"
 #include "silc/wire/Notify.h"
+#include "silc/wire/OutputQueue.h"
 #include "silc/wire/Packet.h"
 #include "silc/wire/PacketReader.h"
 #include "silc/wire/PacketSender.h"
@@ -38,23 +40,33 @@ enum class Phase {
 };
 
 // Why the engine sent a command, so that its reply goes to the right place.
-enum class Purpose { Application, Identify, Info, Nick, Whois, Probe };
+enum class Purpose { Application, Identify, Info, Nick, Whois, GetKey, Probe };
 
 struct PendingCommand {
   wire::CommandId command;
   Purpose purpose;
   TimePoint deadline;
-  std::vector<Bytes> ids;  // WHOIS: the client IDs asked for
+  std::vector<Bytes> ids;  // WHOIS, GETKEY: the client IDs asked for
 };
 
-// Processing suspended until the nicknames of some client IDs are known (or known to be unknowable).
+// Processing suspended until the nicknames of some client IDs are known (or known to be unknowable), and
+// until the GETKEY answers for the client IDs in keysFor are in (or timed out).
 struct HeldWork {
   std::vector<Bytes> waitingFor;
   std::function<void()> resume;
-  std::size_t bytes = 0;  // the input it keeps, counted against EngineSettings::maxHeldInput
+  std::vector<Bytes> keysFor;
+  std::size_t bytes = 0;  // the packet it keeps, counted against EngineSettings::maxHeldInput
 };
 
-// The raw client ID in argument type of a notification, when it holds a client ID payload.
+// A sender's public key as its server gave it. An entry without a key (none obtainable) lasts until expires,
+// after which the key is asked for again.
+struct SenderKey {
+  std::optional<keys::PublicKey> key;
+  Bytes fingerprint;
+  TimePoint expires = TimePoint::max();
+};
+
+// The raw client ID in the notification argument numbered type, when that holds a client ID payload.
 std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type);
 
 class EngineState {
@@ -64,10 +76,11 @@ class EngineState {
   static constexpr int kNewClientRetries = 4;
   static constexpr std::chrono::seconds kCommandTimeout{40};
   static constexpr std::size_t kMaxPending = 4096;
-  // What one piece of held work costs besides the input it keeps.
+  // What one piece of held work costs besides the packet it keeps.
   static constexpr std::size_t kHeldWorkCost = 256;
   // Client IDs one WHOIS asks for at most.
   static constexpr std::size_t kMaxAsked = 250;
+  static constexpr std::chrono::seconds kNoKeyRetry{60};
 
   EngineState(const Events& events, EngineSettings settings);
 
@@ -114,14 +127,15 @@ class EngineState {
 
   // Resolution of unknown client IDs by WHOIS (EngineResolution.cpp).
   bool Known(ByteView id) const;
-  // Holds resume until every unknown ID in ids is resolved; runs it at once when they are all known. bytes is
-  // how much input resume keeps.
-  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::size_t bytes = 0);
+  // Holds resume until every unknown ID in ids is resolved and no key of keysFor is still being fetched; runs
+  // it at once when there is nothing to wait for.
+  void WhenKnown(std::vector<Bytes> ids, std::function<void()> resume, std::vector<Bytes> keysFor = {});
   // IDs not asked for yet go into the next WHOIS, which AskUnasked sends at the end of the pass over the input,
   // in as few WHOIS as carry them.
   void AskLater(const std::vector<Bytes>& ids);
   void AskUnasked();
   void AskWhois(std::span<const Bytes> ids);
+  void WhoisDone(const PendingCommand& pending);
   void Hold(HeldWork work);
   // False once held work keeps as much input as it may: the shell stops feeding until it drains.
   bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
@@ -144,7 +158,7 @@ class EngineState {
   void OnChannelMessage(const wire::Packet& packet);
   Result<wire::ChannelMessage> DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
                                                      const wire::ClientId& sender, const wire::ChannelId& channelId);
-  void DeliverChannelMessage(ByteView channelId, ByteView senderId, std::uint16_t flags, ByteView message);
+  void DeliverChannelMessage(ByteView channelId, ByteView senderId, const wire::ChannelMessage& message);
   void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
@@ -156,6 +170,18 @@ class EngineState {
   std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
   void OnChannelModeReply(const wire::CommandPayload& reply, CommandReply& out);
   void OnChannelModeChange(const wire::NotifyPayload& notify, const wire::Id& dst);
+
+  // Senders' public keys, asked for with GETKEY, and the check of signed messages (EngineSignatures.cpp).
+  // Asks for the key of client id unless it is known or already asked for; true while an answer is awaited.
+  bool FetchKey(const Bytes& id);
+  bool KeyPending(ByteView id) const { return fetchingKeys_.contains(id); }
+  void OnGetKeyReply(const wire::CommandPayload& reply, const wire::CommandStatus& status,
+                     const PendingCommand& pending);
+  void KeyFetched(const Bytes& id, std::optional<keys::PublicKey> key);
+  // The client signed off or took another ID: its key is asked for again when needed.
+  void ForgetKey(ByteView id) { senderKeys_.erase(Bytes(id.begin(), id.end())); }
+  // The check of a message's signature (null: an unsigned message) against the key known for the sender.
+  SignatureCheck CheckSignature(ByteView senderId, const wire::MessageSignature* signature) const;
 
   // Notifications (EngineNotify.cpp).
   void OnNotify(const wire::Packet& packet);
@@ -187,8 +213,7 @@ class EngineState {
 
   wire::PacketReader reader_;
   wire::PacketSender sender_;
-  Bytes out_;
-  std::size_t outStart_ = 0;
+  wire::OutputQueue out_;
 
   KeyExchangeStep keyExchange_;
   wire::Id serverId_;
@@ -206,9 +231,12 @@ class EngineState {
   std::vector<std::function<void()>> afterNick_;
   std::set<Bytes, IdLess> resolving_;  // IDs asked for, or about to be, by a WHOIS not yet answered
   std::vector<Bytes> unasked_;           // IDs of resolving_ whose WHOIS is not sent yet
+  int whoisInFlight_ = 0;                // WHOIS sent and not answered yet
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
   std::size_t heldBytes_ = 0;
+  std::map<Bytes, SenderKey, IdLess> senderKeys_;
+  std::set<Bytes, IdLess> fetchingKeys_;  // IDs asked for by a GETKEY not yet answered
   bool resuming_ = false;
 };
 

@@ -37,11 +37,13 @@ class Events {
   void CommandReplied(bool success, const CommandReply& reply) const {
     if (ops_.commandReply) ops_.commandReply(client_, conn_, success, reply);
   }
-  void ChannelMessage(ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags, ByteView message) const {
-    if (ops_.channelMessage) ops_.channelMessage(client_, conn_, sender, channel, flags, message);
+  void ChannelMessage(ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags, ByteView message,
+                      const SignatureCheck& signature) const {
+    if (ops_.channelMessage) ops_.channelMessage(client_, conn_, sender, channel, flags, message, signature);
   }
-  void PrivateMessage(ClientEntry* sender, std::uint16_t flags, ByteView message) const {
-    if (ops_.privateMessage) ops_.privateMessage(client_, conn_, sender, flags, message);
+  void PrivateMessage(ClientEntry* sender, std::uint16_t flags, ByteView message,
+                      const SignatureCheck& signature) const {
+    if (ops_.privateMessage) ops_.privateMessage(client_, conn_, sender, flags, message, signature);
   }
 
  private:

@@ -1,8 +1,10 @@
-// Signatures of the channel messages this client sends with the signed flag.
+// Signatures of channel and private messages: made for the messages this client sends with the signed flag,
+// checked for those it receives.
 #pragma once
 
 #include <string_view>
 
+#include "silc/client/Client.h"
 #include "silc/keys/KeyPair.h"
 #include "silc/wire/ChannelMessage.h"
 
@@ -15,5 +17,9 @@ constexpr std::string_view kMessageSignatureHash = "sha1";
 // Signs as pair, carrying its public key blob (type 1, SILC public key) in every message so that any member can
 // verify without asking for the key. pair must outlive the signer.
 wire::MessageSigner MessageSignerFor(const keys::KeyPair& pair);
+
+// Verified when the signature is senderKey's over the signed bytes; Failed when it is not, when the message
+// names another key type, or when it carries a key other than senderKey.
+SignatureStatus VerifyMessage(const keys::PublicKey& senderKey, const wire::MessageSignature& signature);
 
 }  // namespace silc::client

@@ -131,6 +131,12 @@ void NetConnection::Flush() {
   }
 }
 
+void NetConnection::HandOver(OutputDrain& drain) {
+  if (abandoned_ || phase_ != Phase::Open || !engine_.Connected() || !stream_.IsOpen()) return;
+  drain.Add(std::move(stream_), engine_.TakeOutput());
+  Abandon();
+}
+
 void NetConnection::Fail(ConnectionStatus status, const std::string& why) {
   resolver_.reset();
   stream_.Close();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "silc/client/Engine.h"
+#include "silc/client/OutputDrain.h"
 #include "silc/client/Resolver.h"
 #include "silc/client/TcpStream.h"
 
@@ -29,6 +30,8 @@ class NetConnection final : public Connection {
     engine_.Abandon();
   }
   bool Gone() const { return abandoned_ || phase_ == Phase::Done; }
+  // Gives a connected session's socket and unsent output to drain; the connection is abandoned afterwards.
+  void HandOver(OutputDrain& drain);
   Engine& GetEngine() { return engine_; }
 
  private:

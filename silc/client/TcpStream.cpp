@@ -1,8 +1,10 @@
 #include "silc/client/TcpStream.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +37,13 @@ TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
 void TcpStream::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void TcpStream::Abort() {
+  if (fd_ < 0) return;
+  linger now{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  Close();
 }
 
 Result<TcpStream> TcpStream::StartConnect(const sockaddr* address, socklen_t length) {
@@ -76,6 +85,16 @@ Result<TcpStream::Io> TcpStream::Write(ByteView data, std::size_t& n) {
   }
   if (WouldBlock(errno) || errno == EINTR) return Io::WouldBlock;
   return SystemError("send", errno);
+}
+
+void TcpStream::ShutdownWrite() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
+std::size_t TcpStream::Unacknowledged() const {
+  int queued = 0;
+  if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::size_t>(queued);
 }
 
 }  // namespace silc::client

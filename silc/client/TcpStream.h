@@ -30,9 +30,17 @@ class TcpStream {
   Result<Io> Read(std::span<std::uint8_t> buffer, std::size_t& n);
   Result<Io> Write(ByteView data, std::size_t& n);
 
+  // Ends the sending direction after what was written (the peer reads the end of the stream); reading goes on.
+  void ShutdownWrite();
+  // Bytes written that the peer has not acknowledged yet (an end sent counts as one); 0 when the system cannot
+  // tell.
+  std::size_t Unacknowledged() const;
+
   int Fd() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
+  // Closes at once, dropping what the system still had to send (the peer sees a reset).
+  void Abort();
 
  private:
   explicit TcpStream(int fd) : fd_(fd) {}

@@ -91,4 +91,15 @@ bool PublicKey::Verify(ByteView data, ByteView signature) const {
          EVP_PKEY_verify(ctx.get(), padded.data(), padded.size(), data.data(), data.size()) == 1;
 }
 
+std::string FingerprintText(ByteView fingerprint) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < fingerprint.size(); ++i) {
+    if (i > 0 && i % 2 == 0) text += ' ';
+    text += kDigits[fingerprint[i] >> 4];
+    text += kDigits[fingerprint[i] & 0xF];
+  }
+  return text;
+}
+
 }  // namespace silc::keys

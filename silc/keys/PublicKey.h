@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "silc/core/Bytes.h"
 #include "silc/core/Result.h"
@@ -41,6 +42,9 @@ class PublicKey {
   Identifier owner_;
   Bytes blob_;
 };
+
+// "1A2B 3C4D ...": a fingerprint in upper-case hexadecimal, in groups of four digits.
+std::string FingerprintText(ByteView fingerprint);
 
 // An RSA key from its modulus and public exponent (minimal big-endian).
 Result<std::shared_ptr<EVP_PKEY>> RsaPublicEvp(ByteView n, ByteView e);

@@ -13,23 +13,6 @@ constexpr std::size_t kIvLength = Cipher::kBlockSize;
 
 std::uint16_t U16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
-// Reads the signed payload (u16 pk length | u16 pk type | pk | u16 signature length | signature), which must
-// fill the view, and builds the bytes the signature covers.
-Result<MessageSignature> ReadSignature(ByteView signedPayload, ByteView plaintext) {
-  ByteReader in(signedPayload);
-  ByteView publicKey, signature;
-  MessageSignature parsed;
-  std::uint16_t publicKeyLength = 0;
-  if (!in.U16(publicKeyLength) || !in.U16(parsed.publicKeyType) || !in.Take(publicKeyLength, publicKey) ||
-      !in.Len16(signature) || !in.AtEnd())
-    return Error{"channel message with a malformed signed payload"};
-  parsed.publicKey.assign(publicKey.begin(), publicKey.end());
-  parsed.signature.assign(signature.begin(), signature.end());
-  parsed.signedData.reserve(plaintext.size() + 4 + publicKey.size());
-  ByteWriter(parsed.signedData).Raw(plaintext).U16(publicKeyLength).U16(parsed.publicKeyType).Raw(publicKey);
-  return parsed;
-}
-
 }  // namespace
 
 Result<ChannelKey> ChannelKey::Create(std::string_view cipherName, ByteView key, std::string_view hmacName) {
@@ -126,7 +109,7 @@ Result<ChannelMessage> ChannelKey::Decrypt(ByteView payload, const ClientId& sen
   if (!decrypt_.Apply(region.subspan(16, encrypted - 16), plain.data() + 16))
     return Error{"channel message decryption failed"};
   if (isSigned) {
-    Result<MessageSignature> signature = ReadSignature(region.subspan(encrypted), plain);
+    Result<MessageSignature> signature = DecodeSignedPayload(region.subspan(encrypted), plain);
     if (!signature) return signature.TakeError();
     message.signature = std::move(*signature);
   }

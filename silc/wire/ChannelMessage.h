@@ -15,6 +15,7 @@
 #include "silc/core/Hmac.h"
 #include "silc/core/Result.h"
 #include "silc/wire/Ids.h"
+#include "silc/wire/SignedPayload.h"
 
 namespace silc::wire {
 
@@ -42,15 +43,6 @@ struct MessageSigner {
   std::uint16_t publicKeyType = 1;
   ByteView publicKey;  // may be empty
   std::function<Result<Bytes>(ByteView toSign)> sign;
-};
-
-// A signed message's signed payload, and the bytes its signature covers:
-// plaintext (flags .. padding) | u16 public key length | u16 public key type | public key.
-struct MessageSignature {
-  std::uint16_t publicKeyType = 0;
-  Bytes publicKey;
-  Bytes signature;
-  Bytes signedData;
 };
 
 struct ChannelMessage {

@@ -1,5 +1,6 @@
 #include "xml/tests/EngineStreams.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "xml/Utf8.h"
@@ -7,6 +8,7 @@
 #include "xml/XmlNode.h"
 #include "xml/XmlStreamEnd.h"
 #include "xml/XmlText.h"
+#include "xml/XmlWalk.h"
 
 namespace Kestrova::testing {
 
@@ -84,6 +86,25 @@ std::string WriteXmlThroughStream(const TiXmlNode& node) {
     if (child->ToElement()) break;
   }
   return out.str();
+}
+
+std::size_t ParsedDepth(std::string_view text, bool* fault) {
+  TiXmlDocument document;
+  const std::string input(text);
+  if (IsValidUtf8(input)) {
+    const std::string mark(input.starts_with(kByteOrderMark) ? "" : kByteOrderMark);
+    document.Parse((mark + input).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  } else {
+    document.Parse(input.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  }
+  if (fault) *fault = document.Error();
+  std::size_t deepest = 0;
+  ForEachInSubtree(&document, [&deepest](TiXmlNode& node) {
+    std::size_t depth = 0;
+    for (const TiXmlNode* at = &node; at; at = at->Parent()) depth += at->Type() == TiXmlNode::TINYXML_ELEMENT;
+    deepest = std::max(deepest, depth);
+  });
+  return deepest;
 }
 
 std::string Dump(const TiXmlDocument& document) {

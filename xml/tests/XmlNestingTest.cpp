@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "xml/Utf8.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
+#include "xml/tests/EngineStreams.h"
 
 namespace Kestrova {
 namespace {
@@ -58,20 +58,6 @@ std::size_t TreeDepth(const TiXmlNode& node) {
   return deepest + (node.Type() == TiXmlNode::TINYXML_ELEMENT);
 }
 
-// The depth of the tree the engine's parser builds from `text`, read as ReadXml reads it: as UTF-8 (marked so)
-// when it is well-formed UTF-8, else in the legacy encoding. Every element the parser opens stays in the tree,
-// so this is also the depth it reached. `fault` tells whether it stopped at a fault.
-std::size_t ParsedDepth(const std::string& text, bool* fault = nullptr) {
-  TiXmlDocument doc;
-  if (IsValidUtf8(text)) {
-    doc.Parse(("\xEF\xBB\xBF" + text).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  } else {
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  }
-  if (fault) *fault = doc.Error();
-  return TreeDepth(doc);
-}
-
 // What quoted values, comments, character data and other markup hold opens nothing, exactly where the parser
 // takes it for part of them; where they end for the parser, what follows counts.
 TEST(XmlNesting, FollowsTheParserThroughQuotesCommentsAndOtherMarkup) {
@@ -90,6 +76,15 @@ TEST(XmlNesting, FollowsTheParserThroughQuotesCommentsAndOtherMarkup) {
       {"<r><![CDATA[" + deep + "]]></r>", true},
       {"<r><![CDATA[ ]] ]>" + deep + "]]></r>", true},
       {"<r><![CDATA[]]>" + deep + "</r>", false},
+      // Texts the engine's stream reader cuts elsewhere than the parser: what ReadXml parses is the prefix that
+      // reader collects, and only the parser's tokens count in it.
+      {"<a x='>'/><a x='>'/><a x='>'/><a x='>'/>", true},
+      {"<r a='/>'><b/></r>", true},
+      {"<r><!--></r>--><a/></r>", true},
+      {"<r><!---></r>--><a/></r>", true},
+      {"<a <b>", true},
+      {"<r></r<![CDATA[>", true},
+      {"<r><!DOCTYPE x [<!ELEMENT r ANY>]></r>", true},
       // Processing instructions and other markup end at their first '>', quotes or not.
       {"<r><?p a='?>" + deep + "'?></r>", false},
       {"<r><!DOCTYPE x [<!ELEMENT r ANY>]>" + deep + "</r>", false},
@@ -103,6 +98,16 @@ TEST(XmlNesting, FollowsTheParserThroughQuotesCommentsAndOtherMarkup) {
       // Byte order marks are white space in UTF-8 only; in other text they are bytes like any other.
       {"<?xml \xEF\xBB\xBFversion='>" + deep + "'?><r/>", true},
       {"<?xml \xEF\xBB\xBFversion='>" + deep + "'?><r>\xFF</r>", false},
+      // A character reference runs to the first ';' after it when only digits stand before that ';'.
+      {"<r>&#x" + deep + "&#x41;</r>", true},
+      {"<r>&#" + deep + "&#65;</r>", true},
+      {"<r a='&#x' b='" + deep + "&#x41;'/>", true},
+      {"<r>&#x" + deep + "&#x4g;</r>", true},  // the parser stops at the reference
+      {"<r>&#X" + deep + "&#X41;</r>", true},
+      {"<r>&#" + deep + "&#x41;</r>", true},
+      {"<r>&amp;" + deep + "</r>", false},
+      {"<r>&#65;" + deep + "</r>", false},
+      {"<r a='&x;' b=\"&#x41;\">" + deep, false},
       // At the top level the parser stops at text, and where a construct does not end.
       {"x" + deep, true},
       {"\xEF\xBB\xBF" + deep, false},
@@ -113,7 +118,7 @@ TEST(XmlNesting, FollowsTheParserThroughQuotesCommentsAndOtherMarkup) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WithinNestingLimit(c.text, 2), c.withinTwo) << c.text;
-    EXPECT_EQ(ParsedDepth(c.text) <= 2, c.withinTwo) << c.text;
+    EXPECT_EQ(testing::ParsedDepth(c.text) <= 2, c.withinTwo) << c.text;
   }
 }
 
@@ -123,13 +128,13 @@ TEST(XmlNesting, CountsWhatTheParserReaches) {
   const std::string_view pieces[] = {"<a>", "</a>", "<a/>", "<a x='", "'", "\"", ">", "/>", "<!--", "-->", "<!-->",
                                      "<![CDATA[", "]]>", "<?", "?>", "<!", "x", " ", "<", "/", "-", "=", "<b ",
                                      "a=\"1\"", "</", "<?xml ", "version=", "encoding ", "\xC3\xA9", "\xE9",
-                                     "\xEF\xBB\xBF", "&#x41;", "&#;", "&", "<_c>", "<1>", "\n"};
+                                     "\xEF\xBB\xBF", "&#x41;", "&#;", "&", "&#x", "&#", "4;", "<_c>", "<1>", "\n"};
   std::mt19937 random(5);
   for (int trial = 0; trial < 30000; ++trial) {
     std::string text;
     for (std::uint32_t n = 1 + random() % 30; n > 0; --n) text += pieces[random() % std::size(pieces)];
     bool fault = false;
-    const std::size_t depth = ParsedDepth(text, &fault);
+    const std::size_t depth = testing::ParsedDepth(text, &fault);
     if (depth > 0) {
       ASSERT_FALSE(WithinNestingLimit(text, depth - 1)) << text;
     }

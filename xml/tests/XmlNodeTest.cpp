@@ -285,17 +285,8 @@ TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
     KIXMLNode1* root = Root(*doc);
     KIXMLNode1* a = root->FirstChild();
     KIXMLNode1* b = a->FirstChild();
-    XmlOwned<TiXmlNode> loose;
-    switch (c.arg) {
-      case Arg::kLoose: loose.reset(new TiXmlElement("x")); break;
-      case Arg::kLooseTree: loose = CloneNode(*EngineNode(a)); break;
-      case Arg::kLooseDeclaration: loose.reset(new TiXmlDeclaration("1.0", "", "")); break;
-      case Arg::kLooseComment: loose.reset(new TiXmlComment("n")); break;
-      case Arg::kLooseText: loose.reset(new TiXmlText("t")); break;
-      case Arg::kLooseUnknown: loose.reset(new TiXmlUnknown); loose->SetValue("!x"); break;
-      default: break;
-    }
     const bool onReference = c.op == Op::kBefore || c.op == Op::kAfter || c.op == Op::kReplace;
+    XmlOwned<TiXmlNode> loose;
     KIXMLNode1* arg = nullptr;
     switch (c.arg) {
       case Arg::kOwnDocument: arg = NodeFace(doc.get()); break;
@@ -304,8 +295,14 @@ TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
       case Arg::kParented: arg = root->LastChild(); break;
       case Arg::kItself: arg = onReference ? b : a; break;
       case Arg::kAncestor: arg = root; break;
-      default: arg = NodeFace(loose.get()); break;
+      case Arg::kLoose: loose.reset(new TiXmlElement("x")); break;
+      case Arg::kLooseTree: loose = CloneNode(*EngineNode(a)); break;
+      case Arg::kLooseDeclaration: loose.reset(new TiXmlDeclaration("1.0", "", "")); break;
+      case Arg::kLooseComment: loose.reset(new TiXmlComment("n")); break;
+      case Arg::kLooseText: loose.reset(new TiXmlText("t")); break;
+      case Arg::kLooseUnknown: loose.reset(new TiXmlUnknown); loose->SetValue("!x"); break;
     }
+    if (loose) arg = NodeFace(loose.get());
     // Linking into the free tree's own node would close a cycle.
     KIXMLNode1* target = c.arg == Arg::kLooseTree ? NodeFace(loose.get())->FirstChild() : a;
     KIXMLNode1* result = nullptr;

@@ -78,6 +78,10 @@ TEST(XmlStreamPath, ReadsTrickyTextsAsTheStreamOperator) {
       "<r a='&amp;&lt;&gt;&quot;&apos;'>&lt;&gt;&amp;&quot;&apos;&unknown;&#;</r>",
       "<r>&#65;&#x42;&#233;&#x20AC;&#x1F600;&#1114111;&#x110000;</r>", "<r a='&#xE9;'/>",
       "<r>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</r>", "<r>\xE9</r>",
+      // Text that is not UTF-8, declared or not, and quoted '>' the stream reader takes for the end of a tag.
+      "<?xml version='1.0' encoding='ISO-8859-1'?><r a='M\xFCller'>&#252;&#x20AC;</r>", "<r a='\xFF'>\xC3</r>\xFF",
+      "\xEF\xBB\xBF<r>\xE9</r>", "<?xml version='1.0' encoding='UTF-8'?><r>\xF0</r></r>", "<r a='x>y' b=\"1>2\"/>",
+      "<r a='x>y'><b/></r>", "<chunk id='1' a='1", "<r><a>&#x<b>&#x41;</a></r>",
       // As deep as the limit allows, and the deeply nested chunk.
       Repeat("<n>", 100) + "x" + Repeat("</n>", 100), Repeat("<n>", 101) + Repeat("</n>", 101),
       Fixture("deep_chunk.xml"),
@@ -90,7 +94,7 @@ TEST(XmlStreamPath, ReadsRandomMarkupAsTheStreamOperator) {
   const std::string_view pieces[] = {"<a>", "</a>", "<a/>", "<a x='", "'", "\"", ">", "/>", "<!--", "-->",
                                      "<![CDATA[", "]]>", "<?", "?>", "<!", "x", " ", "<", "/", "-", "=", "<b ",
                                      "a=\"1\"", "</", "<?xml ", "version=", "\xC3\xA9", "&amp;", "&#233;", "\n",
-                                     "]", "[", "<B>", "</ b>", "&", ";"};
+                                     "]", "[", "<B>", "</ b>", "&", ";", "\xFC", "&#x", "41;"};
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), count(1, 40);
   for (int round = 0; round < 5000; ++round) {

@@ -105,10 +105,11 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, OneInstanceHearsAnother) {
   ASSERT_TRUE(server.Running());
-  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "3", "--timeout", "30"}));
+  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--count", "4", "--timeout", "30"}));
   ASSERT_TRUE(listener.WaitForOutput("Joined kss")) << listener.Errors() << server.Log();
   CliProcess sender(dir, "sender", Args({"--channel", "kss", "--nick", "snd", "--send", "hello there", "--data",
-                                         "<chunk id='1'/>"}));
+                                         "<chunk id='1'/>", "--data",
+                                         "Content-Type: application/x-kss\r\n\r\n<chunk>\nline\x1b[2J</chunk>"}));
   EXPECT_EQ(sender.Wait(), 0) << sender.Errors();
   CliProcess signer(dir, "signer", Args({"--channel", "kss", "--nick", "sig", "--sign", "--send", "vouched for"}));
   EXPECT_EQ(signer.Wait(), 0) << signer.Errors();
@@ -116,8 +117,11 @@ TEST_F(CliTest, OneInstanceHearsAnother) {
   std::string heard = listener.Output();
   EXPECT_NE(heard.find("Join: snd"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<snd> hello there\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("<snd> [data] <chunk id='1'/>\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("<sig> [signed] vouched for\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<snd> [data, 15 bytes] <chunk id='1'/>\n"), std::string::npos) << heard;
+  // A MIME entity on one line: its content type, body length and body, control characters masked.
+  EXPECT_NE(heard.find("<snd> [application/x-kss, 24 bytes] <chunk>?line?[2J</chunk>\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("<sig> [signed, verified "), std::string::npos) << heard;
+  EXPECT_NE(heard.find("] vouched for\n"), std::string::npos) << heard;
 }
 
 TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {

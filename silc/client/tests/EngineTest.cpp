@@ -5,6 +5,7 @@
 #include "silc/client/ChannelKeys.h"
 #include "silc/client/Engine.h"
 #include "silc/client/EngineState.h"
+#include "silc/client/MessageSigning.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
 #include "silc/core/Hash.h"
@@ -223,7 +224,7 @@ TEST_F(EngineTest, ChannelMessagesBothWays) {
 
 // Sent with the signed flag: the signed payload sits in the clear between the encrypted part and the IV, carries
 // our public key, and its signature is our key's over the SHA-1 digest of the plaintext and the key fields.
-// Received signed messages reach the application with the flag set.
+// Received signed messages reach the application with the flag set, and what the check of the signature found.
 TEST_F(EngineTest, SignedChannelMessagesBothWays) {
   wire::ClientId bob = MakeClientId(2);
   ChannelEntry* channel = JoinWith({{bob, "bob"}});
@@ -262,6 +263,161 @@ TEST_F(EngineTest, SignedChannelMessagesBothWays) {
   ASSERT_EQ(rec.messages.size(), 1u);
   EXPECT_EQ(rec.messages[0].flags, wire::MessageFlag::Signed);
   EXPECT_EQ(rec.messages[0].text, "from bob");
+  EXPECT_EQ(rec.messages[0].signature, SignatureStatus::NoKey) << "the server knows no key for bob";
+}
+
+// Signs as pair, carrying its public key or not (as real clients do).
+wire::MessageSigner SignerOf(const keys::KeyPair& pair, bool carryKey) {
+  wire::MessageSigner signer = MessageSignerFor(pair);
+  if (!carryKey) signer.publicKey = {};
+  return signer;
+}
+
+// Each case has a sender of its own, so that no case finds a key an earlier one fetched.
+TEST_F(EngineTest, SignaturesAreCheckedWithTheKeyTheServerHoldsForTheSender) {
+  const keys::KeyPair& member = MemberKeyPair();
+  const keys::KeyPair& stranger = StrangerKeyPair();
+  const wire::MessageSigner garbage{wire::kSilcPublicKey, {}, [](ByteView) -> Result<Bytes> { return Bytes(128, 7); }};
+  const Bytes unparsable = {0, 0, 0, 3, 'x', 'y', 'z'};
+  wire::MessageSigner claimsAnotherKey = SignerOf(member, true);
+  claimsAnotherKey.publicKey = stranger.Public().Blob();
+  wire::MessageSigner carriesJunk = SignerOf(member, true);
+  carriesJunk.publicKey = unparsable;
+  struct Case {
+    const char* what;
+    std::optional<Bytes> serverKey;  // what GETKEY gives for the sender; nullopt: no such client
+    wire::MessageSigner signer;
+    SignatureStatus expected;
+  };
+  const Case cases[] = {
+      {"fetched key, no key carried", member.Public().Blob(), SignerOf(member, false), SignatureStatus::Verified},
+      {"carried key that is the sender's", member.Public().Blob(), SignerOf(member, true), SignatureStatus::Verified},
+      {"signed by another key", member.Public().Blob(), SignerOf(stranger, false), SignatureStatus::Failed},
+      {"carried key that is not the sender's", member.Public().Blob(), SignerOf(stranger, true),
+       SignatureStatus::Failed},
+      {"sender's signature carrying another key", member.Public().Blob(), claimsAnotherKey, SignatureStatus::Failed},
+      {"sender's signature carrying an unparsable key", member.Public().Blob(), carriesJunk, SignatureStatus::Failed},
+      {"signature of garbage", member.Public().Blob(), garbage, SignatureStatus::Failed},
+      {"server knows no such client", std::nullopt, SignerOf(member, true), SignatureStatus::NoKey},
+      {"server's key does not parse", unparsable, SignerOf(member, false), SignatureStatus::NoKey},
+  };
+  std::vector<std::pair<wire::ClientId, std::string>> members;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    members.emplace_back(MakeClientId(static_cast<std::uint8_t>(10 + i)), "member" + std::to_string(i));
+    if (cases[i].serverKey) server.publicKeys[Copy(members.back().first.Raw())] = *cases[i].serverKey;
+  }
+  ASSERT_NE(JoinWith(members), nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    rec.messages.clear();
+    server.RelayMessage(members[i].first, wire::MessageFlag::Signed, "text", 0, &cases[i].signer);
+    Pump();
+    ASSERT_EQ(rec.messages.size(), 1u) << cases[i].what;
+    EXPECT_EQ(rec.messages[0].text, "text") << cases[i].what;
+    EXPECT_EQ(rec.messages[0].signature, cases[i].expected) << cases[i].what;
+    const Bytes fingerprint = cases[i].expected == SignatureStatus::Verified ? member.Public().Fingerprint() : Bytes{};
+    EXPECT_EQ(rec.messages[0].fingerprint, fingerprint) << cases[i].what;
+  }
+  EXPECT_EQ(server.Commands(CommandId::Getkey).size(), std::size(cases));
+}
+
+TEST_F(EngineTest, SendersKeysAreKeptByClientIdUntilItChanges) {
+  wire::ClientId bob = MakeClientId(2);
+  server.publicKeys[Copy(bob.Raw())] = MemberKeyPair().Public().Blob();
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  const wire::MessageSigner bobSigns = SignerOf(MemberKeyPair(), false);
+  const wire::MessageSigner otherKey = SignerOf(StrangerKeyPair(), true);
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "one", 0, &bobSigns);
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "two", 0, &bobSigns);
+  Pump();
+  // Midway bob signs with another key and carries it: it is not the key his server holds for him.
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "new key", 0, &otherKey);
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "old key", 0, &bobSigns);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 4u);
+  const SignatureStatus expected[] = {SignatureStatus::Verified, SignatureStatus::Verified, SignatureStatus::Failed,
+                                      SignatureStatus::Verified};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(rec.messages[i].signature, expected[i]) << rec.messages[i].text;
+  EXPECT_EQ(server.Commands(CommandId::Getkey).size(), 1u);
+
+  // A new ID (a nickname change) is a new client for the key: its key is asked for again.
+  wire::ClientId robert = MakeClientId(3);
+  server.publicKeys[Copy(robert.Raw())] = StrangerKeyPair().Public().Blob();
+  server.SendNotify(NotifyType::NickChange,
+                    {{1, wire::EncodeIdPayload(bob.AsId())}, {2, wire::EncodeIdPayload(robert.AsId())},
+                     {3, AsBytes("robert")}},
+                    server.channelId);
+  server.RelayMessage(robert, wire::MessageFlag::Signed, "renamed", 0, &bobSigns);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 5u);
+  EXPECT_EQ(rec.messages[4].signature, SignatureStatus::Failed) << "the key held for the new ID is another";
+  EXPECT_EQ(server.Commands(CommandId::Getkey).size(), 2u);
+
+  // After a signoff the ID's key is forgotten: the same ID back on the channel is asked for anew.
+  server.SendNotify(NotifyType::Signoff, {{1, wire::EncodeIdPayload(robert.AsId())}}, wire::Id{});
+  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(robert.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
+                    server.channelId);
+  server.RelayMessage(robert, wire::MessageFlag::Signed, "back", 0, &bobSigns);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 6u);
+  EXPECT_EQ(server.Commands(CommandId::Getkey).size(), 3u);
+}
+
+// A GETKEY that is never answered holds the signed message, and what arrived after it, until it times out; the
+// message then comes with no key, in its place. An answer naming another ID gives no key either.
+TEST_F(EngineTest, UnansweredOrMisdirectedGetkeyMeansNoKeyAndKeepsTheOrder) {
+  wire::ClientId bob = MakeClientId(2), carol = MakeClientId(3);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}, {carol, "carol"}});
+  ASSERT_NE(channel, nullptr);
+  server.answerGetKey = false;
+  const wire::MessageSigner bobSigns = SignerOf(MemberKeyPair(), true);
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "signed", 0, &bobSigns);
+  server.RelayMessage(carol, 0, "plain");
+  Pump();
+  EXPECT_TRUE(rec.messages.empty());
+  AdvanceTo(now + EngineState::kCommandTimeout + seconds(1));
+  ASSERT_EQ(rec.messages.size(), 2u);
+  EXPECT_EQ(rec.messages[0].text, "signed");
+  EXPECT_EQ(rec.messages[0].signature, SignatureStatus::NoKey);
+  EXPECT_EQ(rec.messages[1].text, "plain");
+  EXPECT_EQ(rec.messages[1].signature, SignatureStatus::Unsigned);
+
+  // Until the retry time, no key is known without asking again; then the key is asked for once more.
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "again", 0, &bobSigns);
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 3u);
+  EXPECT_EQ(rec.messages[2].signature, SignatureStatus::NoKey);
+  EXPECT_EQ(server.Commands(CommandId::Getkey).size(), 1u);
+
+  // The answer to the next GETKEY names carol, with carol's key: bob still has no key.
+  now += EngineState::kNoKeyRetry;
+  server.RelayMessage(bob, wire::MessageFlag::Signed, "misdirected", 0, &bobSigns);
+  Pump();
+  auto asked = server.Commands(CommandId::Getkey);
+  ASSERT_EQ(asked.size(), 2u);
+  Bytes carolKey = wire::EncodePublicKeyPayload(wire::kSilcPublicKey, MemberKeyPair().Public().Blob());
+  server.SendReply(CommandId::Getkey, asked.back().ident, 0,
+                   {{2, wire::EncodeIdPayload(carol.AsId())}, {3, carolKey}});
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 4u);
+  EXPECT_EQ(rec.messages[3].signature, SignatureStatus::NoKey);
+}
+
+// Empty and oversized signatures are refused with the message; the session goes on.
+TEST_F(EngineTest, MalformedSignedPayloadsAreDropped) {
+  wire::ClientId bob = MakeClientId(2);
+  server.publicKeys[Copy(bob.Raw())] = MemberKeyPair().Public().Blob();
+  ASSERT_NE(JoinWith({{bob, "bob"}}), nullptr);
+  for (std::size_t length : {std::size_t{0}, wire::kMaxSignatureLength + 1}) {
+    const wire::MessageSigner odd{wire::kSilcPublicKey, {},
+                                  [length](ByteView) -> Result<Bytes> { return Bytes(length, 1); }};
+    server.RelayMessage(bob, wire::MessageFlag::Signed, "odd", 0, &odd);
+  }
+  server.RelayMessage(bob, 0, "after");
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].text, "after");
+  EXPECT_TRUE(server.Commands(CommandId::Getkey).empty());
 }
 
 TEST_F(EngineTest, MessageFromAnUnknownSenderWaitsForWhois) {
@@ -364,6 +520,51 @@ TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
   EXPECT_EQ(joined, expected);
 }
 
+// Joiners that come one pass after another while a WHOIS is unanswered wait for it and are asked for together.
+TEST_F(EngineTest, JoinersThatComeWhileAWhoisIsUnansweredAreAskedForTogether) {
+  ASSERT_NE(JoinWith({}), nullptr);
+  rec.notes.clear();
+  server.answerWhois = false;
+  const std::size_t before = server.Commands(CommandId::Whois).size();
+  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  std::vector<std::string> expected;
+  for (std::uint8_t tag = 10; tag < 14; ++tag) {
+    const wire::ClientId joiner = MakeClientId(tag);
+    expected.push_back("joiner" + std::to_string(tag));
+    server.directory[Copy(joiner.Raw())] = {expected.back(), "j@host", "J"};
+    server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, channelId}},
+                      server.channelId);
+    Pump();  // one pass each
+  }
+  EXPECT_EQ(server.Commands(CommandId::Whois).size(), before + 1);
+  server.answerWhois = true;
+  server.AnswerHeldWhois();
+  Pump();
+  const auto whois = server.Commands(CommandId::Whois);
+  ASSERT_EQ(whois.size(), before + 2);
+  EXPECT_EQ(whois.back().arguments.Count(), 3u);
+  std::vector<std::string> joined;
+  for (const auto& note : rec.notes)
+    if (note.type == 2) joined.push_back(note.nick);
+  EXPECT_EQ(joined, expected);
+}
+
+// A member that left before it could be named: its data message still arrives, with no nickname; a message for
+// people from it is dropped.
+TEST_F(EngineTest, ADataMessageFromAMemberNobodyCouldNameIsStillDelivered) {
+  ASSERT_NE(JoinWith({{MakeClientId(2), "bob"}}), nullptr);
+  wire::ClientId gone = MakeClientId(6);
+  const Bytes goneId = wire::EncodeIdPayload(gone.AsId()), channelId = wire::EncodeIdPayload(server.channelId);
+  server.SendNotify(NotifyType::Join, {{1, goneId}, {2, channelId}}, server.channelId);
+  server.RelayMessage(gone, wire::MessageFlag::Data, "a chunk");
+  server.RelayMessage(gone, 0, "words");
+  Pump();
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].nick, "");
+  EXPECT_EQ(rec.messages[0].flags, wire::MessageFlag::Data);
+  EXPECT_EQ(rec.messages[0].text, "a chunk");
+}
+
 TEST_F(EngineTest, ChannelKeySwitchKeepsTheRecentOldKeysWhateverTheirAge) {
   wire::ClientId bob = MakeClientId(2);
   ChannelEntry* channel = JoinWith({{bob, "bob"}});
@@ -446,6 +647,28 @@ TEST_F(EngineTest, NicknameChangeKeepsTheMemberOnTheChannel) {
   EXPECT_EQ(rec.messages[0].nick, "robert");
   EXPECT_EQ(server.Commands(CommandId::Whois).size(), whois);  // no look-up needed
   EXPECT_EQ(channel->members.size(), 2u);
+}
+
+// A signed private message: flags | length | data | pad length | padding | signed payload, the signature over all
+// but the signature itself, checked with the key the server holds for the sender.
+TEST_F(EngineTest, SignedPrivateMessagesAreChecked) {
+  Connect();
+  wire::ClientId bob = MakeClientId(2);
+  server.directory[Copy(bob.Raw())] = {"bob", "bob@host", "Bob B"};
+  server.publicKeys[Copy(bob.Raw())] = MemberKeyPair().Public().Blob();
+  for (const char* text : {"genuine", "tampered"}) {
+    Bytes payload;
+    ByteWriter(payload).U16(wire::MessageFlag::Signed).Len16(std::string_view(text)).Len16("pad").U16(0).U16(1);
+    Bytes signature = *MemberKeyPair().Sign(Hash::ByName("sha1")->Digest(payload));
+    if (std::string_view(text) == "tampered") payload[4] ^= 1;
+    ByteWriter(payload).Len16(signature);
+    server.Send(PacketType::PrivateMessage, server.clientId, payload, &bob.AsId());
+  }
+  Pump();
+  ASSERT_EQ(rec.privateMessages.size(), 2u);
+  EXPECT_EQ(rec.privateMessages[0].signature, SignatureStatus::Verified);
+  EXPECT_EQ(rec.privateMessages[1].signature, SignatureStatus::Failed);
+  EXPECT_EQ(server.Commands(CommandId::Getkey).size(), 1u);
 }
 
 TEST_F(EngineTest, PrivateMessageFromAnotherClient) {

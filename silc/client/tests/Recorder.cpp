@@ -8,14 +8,21 @@ Recorder& Of(Client* client) { return *static_cast<Recorder*>(client->Applicatio
 
 void Say(Client* c, Connection*, MessageType, std::string_view text) { Of(c).says.emplace_back(text); }
 
+Recorder::Message Recorded(ClientEntry* sender, std::uint16_t flags, ByteView message, ChannelEntry* channel,
+                           const SignatureCheck& signature) {
+  return {sender->nickname, flags, std::string(AsText(message)), channel, signature.status,
+          Bytes(signature.fingerprint.begin(), signature.fingerprint.end())};
+}
+
 void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags,
-                    ByteView message) {
-  Of(c).messages.push_back({sender->nickname, flags, std::string(AsText(message)), channel});
+                    ByteView message, const SignatureCheck& signature) {
+  Of(c).messages.push_back(Recorded(sender, flags, message, channel, signature));
   if (Of(c).onMessage) Of(c).onMessage();
 }
 
-void PrivateMessage(Client* c, Connection*, ClientEntry* sender, std::uint16_t flags, ByteView message) {
-  Of(c).privateMessages.push_back({sender->nickname, flags, std::string(AsText(message)), nullptr});
+void PrivateMessage(Client* c, Connection*, ClientEntry* sender, std::uint16_t flags, ByteView message,
+                    const SignatureCheck& signature) {
+  Of(c).privateMessages.push_back(Recorded(sender, flags, message, nullptr, signature));
 }
 
 void Notify(Client* c, Connection*, const Notification& n) {

@@ -15,6 +15,8 @@ struct Recorder {
     std::uint16_t flags;
     std::string text;
     ChannelEntry* channel;
+    SignatureStatus signature = SignatureStatus::Unsigned;
+    Bytes fingerprint;  // of the signer, when verified
   };
   struct Note {
     std::uint16_t type;

@@ -37,6 +37,16 @@ const keys::KeyPair& ClientKeyPair() {
   return pair;
 }
 
+const keys::KeyPair& MemberKeyPair() {
+  static const keys::KeyPair& pair = MakePair("member");
+  return pair;
+}
+
+const keys::KeyPair& StrangerKeyPair() {
+  static const keys::KeyPair& pair = MakePair("stranger");
+  return pair;
+}
+
 wire::ClientId MakeClientId(std::uint8_t tag) {
   std::uint8_t raw[16] = {0x7F, 0, 0, 1, tag};
   for (int i = 5; i < 16; ++i) raw[i] = static_cast<std::uint8_t>(tag * 7 + i);
@@ -182,6 +192,7 @@ void ScriptedServer::OnCommand(const wire::Packet& packet) {
     case wire::CommandId::Whois:
       if (!answerWhois) return heldWhois_.push_back(packet.data);
       return OnWhois(*command);
+    case wire::CommandId::Getkey: return OnGetKey(*command);
     case wire::CommandId::Ping:
       if (answerPing) SendReply(command->command, command->ident, 0, {});
       return;
@@ -236,6 +247,16 @@ void ScriptedServer::OnWhois(const wire::CommandPayload& command) {
               {{2, args[i].data}, {3, AsBytes(nick)}, {4, AsBytes(known->second.username)},
                {5, AsBytes(known->second.realname)}});
   }
+}
+
+void ScriptedServer::OnGetKey(const wire::CommandPayload& command) {
+  if (!answerGetKey) return;
+  auto idArg = command.arguments.Get(1).value_or(ByteView{});
+  auto id = wire::DecodeIdPayload(idArg);
+  auto known = id ? publicKeys.find(Bytes(id->Raw().begin(), id->Raw().end())) : publicKeys.end();
+  if (known == publicKeys.end()) return SendReply(wire::CommandId::Getkey, command.ident, 22, {{2, idArg}});
+  Bytes payload = wire::EncodePublicKeyPayload(wire::kSilcPublicKey, known->second);
+  SendReply(wire::CommandId::Getkey, command.ident, 0, {{2, idArg}, {3, payload}});
 }
 
 void ScriptedServer::RekeyChannel() {

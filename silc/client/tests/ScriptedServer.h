@@ -23,6 +23,9 @@ namespace silc::client::testing {
 // A key pair made once per test process (RSA generation is slow).
 const keys::KeyPair& ServerKeyPair();
 const keys::KeyPair& ClientKeyPair();
+// The key pair of another member, and one that belongs to nobody on the channel.
+const keys::KeyPair& MemberKeyPair();
+const keys::KeyPair& StrangerKeyPair();
 
 struct KnownClient {
   std::string nickname, username, realname;
@@ -45,6 +48,8 @@ class ScriptedServer {
   bool answerPing = false;
   bool silent = false;                     // true: everything the client sends is swallowed unanswered
   std::vector<Bytes> channelMembers;       // members besides the joiner
+  std::map<Bytes, Bytes> publicKeys;       // what GETKEY answers, by raw client ID: a Public Key Payload's key
+  bool answerGetKey = true;
   // A member besides the joiner whom WHOIS can name.
   void AddMember(const wire::ClientId& id, const std::string& nickname);
 
@@ -89,6 +94,7 @@ class ScriptedServer {
   void OnCommand(const wire::Packet& packet);
   void OnJoin(const wire::CommandPayload& command);
   void OnWhois(const wire::CommandPayload& command);
+  void OnGetKey(const wire::CommandPayload& command);
   std::vector<Bytes> heldWhois_;  // command payloads
   Bytes ChannelKeyPayload() const;
 

@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "silc/client/Client.h"
+#include "silc/client/OutputDrain.h"
 #include "silc/client/tests/Recorder.h"
 #include "silc/client/tests/ScriptedServer.h"
 #include "silc/keys/KeyFiles.h"
@@ -108,7 +110,12 @@ class ShellTest : public ::testing::Test {
     std::uint8_t buffer[65536];
     for (int i = 0; i < 64 && reading; ++i) {
       ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
+      if (n == 0 || (n < 0 && errno != EAGAIN)) {  // the client ended its stream: the server closes too
+        ::close(peer);
+        peer = -1;
+        return;
+      }
+      if (n < 0) break;
       server.Receive(ByteView(buffer, static_cast<std::size_t>(n)));
     }
     Bytes out = server.TakeOutput();
@@ -120,6 +127,23 @@ class ShellTest : public ::testing::Test {
         ::poll(&p, 1, 100);
       }
     }
+  }
+
+  // Connects through the listener and joins the scripted server's channel.
+  ChannelEntry* JoinThrough(Listener& listener, Connection*& conn) {
+    conn = client->ConnectToServer("localhost", listener.Port(), this);
+    RunUntil(*client, [&] { return !rec.connected.empty(); }, [&] { Bridge(listener); });
+    if (rec.connected != std::vector<ConnectionStatus>{ConnectionStatus::Success}) return nullptr;
+    Bytes ownId = EncodeClientIdPayload(*conn);
+    client->SendCommand(conn, 14, 0, {{1, AsBytes("chat")}, {2, ownId}});
+    RunUntil(*client, [&] { return !rec.replies.empty(); }, [&] { Bridge(listener); });
+    return rec.replies.empty() ? nullptr : rec.replies[0].channel;
+  }
+
+  std::size_t ChannelMessagesReceived() const {
+    std::size_t n = 0;
+    for (const auto& p : server.received) n += p.type == wire::PacketType::ChannelMessage;
+    return n;
   }
 
   Recorder rec;
@@ -174,18 +198,12 @@ TEST_F(ShellTest, SessionThroughALoopbackSocketFlushesWhatTheSocketCouldNotTake)
   ASSERT_TRUE(listener.Ok());
   wire::ClientId bob = MakeClientId(2);
   server.AddMember(bob, "bob");
-  Connection* conn = client->ConnectToServer("localhost", listener.Port(), this);
-  RunUntil(*client, [&] { return !rec.connected.empty(); }, [&] { Bridge(listener); });
-  ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success}) << server.failure;
+  Connection* conn = nullptr;
+  ChannelEntry* channel = JoinThrough(listener, conn);
+  ASSERT_NE(channel, nullptr) << server.failure;
   EXPECT_EQ(rec.lastConnection, conn);
   EXPECT_EQ(conn->Context(), this);
-
-  Bytes ownId = EncodeClientIdPayload(*conn);
-  client->SendCommand(conn, 14, 0, {{1, AsBytes("chat")}, {2, ownId}});
-  RunUntil(*client, [&] { return !rec.replies.empty(); }, [&] { Bridge(listener); });
   ASSERT_EQ(rec.replies.size(), 1u);
-  ChannelEntry* channel = rec.replies[0].channel;
-  ASSERT_NE(channel, nullptr);
 
   // Far more than the socket buffers hold, sent while the server does not read.
   reading = false;
@@ -195,13 +213,8 @@ TEST_F(ShellTest, SessionThroughALoopbackSocketFlushesWhatTheSocketCouldNotTake)
   for (int i = 0; i < 5; ++i) client->RunOnce();
   // Only passes from now on: nothing is sent any more, the rest must still go out.
   reading = true;
-  auto messages = [&] {
-    std::size_t n = 0;
-    for (const auto& p : server.received) n += p.type == wire::PacketType::ChannelMessage;
-    return n;
-  };
-  RunUntil(*client, [&] { return messages() == kMessages; }, [&] { Bridge(listener); });
-  EXPECT_EQ(messages(), static_cast<std::size_t>(kMessages));
+  RunUntil(*client, [&] { return ChannelMessagesReceived() == kMessages; }, [&] { Bridge(listener); });
+  EXPECT_EQ(ChannelMessagesReceived(), static_cast<std::size_t>(kMessages));
   auto last = server.OpenMessage(*server.Last(wire::PacketType::ChannelMessage));
   ASSERT_TRUE(last);
   EXPECT_EQ(last->data.size(), big.size());
@@ -218,6 +231,63 @@ TEST_F(ShellTest, SessionThroughALoopbackSocketFlushesWhatTheSocketCouldNotTake)
   RunUntil(*client, [&] { return !rec.disconnected.empty(); }, [] {});
   EXPECT_EQ(rec.disconnected.size(), 1u);
 }
+
+// A server that goes silent on an open connection, with the probe set short: the client's own timers notice it.
+TEST_F(ShellTest, AServerThatGoesSilentIsGivenUpOnItsOpenConnection) {
+  ClientParams params;
+  params.probeAfterSilenceSeconds = 1;
+  params.probeAnswerSeconds = 1;
+  client = Client::Create(RecordingOperations(), &params, &rec);
+  ASSERT_TRUE(client->Init());
+  ASSERT_TRUE(client->LoadKeyPair(dir + "/k.pub", dir + "/k.prv", ""));
+  Listener listener(AF_INET);
+  ASSERT_TRUE(listener.Ok());
+  Connection* conn = nullptr;
+  ASSERT_NE(JoinThrough(listener, conn), nullptr) << server.failure;
+  server.silent = true;
+  RunUntil(*client, [&] { return !rec.disconnected.empty(); }, [&] { Bridge(listener); });
+  ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_NE(rec.disconnected[0].second.find("did not answer PING"), std::string::npos) << rec.disconnected[0].second;
+}
+
+// Stopping with far more queued than the socket buffers hold, while the server does not read: the drain sends
+// it all once the server reads again, or gives up at its deadline and counts exactly what the server never got.
+class DrainTest : public ShellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DrainTest, StopAndDrainSendsWhatWasQueuedOrCountsWhatNeverWentOut) {
+  const bool serverReadsAgain = GetParam();
+  Listener listener(AF_INET);
+  ASSERT_TRUE(listener.Ok());
+  Connection* conn = nullptr;
+  ChannelEntry* channel = JoinThrough(listener, conn);
+  ASSERT_NE(channel, nullptr) << server.failure;
+  reading = false;
+  const int kMessages = 160;
+  std::string big(60000, 'x');
+  for (int i = 0; i < kMessages; ++i) ASSERT_TRUE(client->SendChannelMessage(conn, channel, 0x0080, AsBytes(big)));
+  client->RunOnce();
+
+  auto drain = client->StopAndDrain(serverReadsAgain ? std::chrono::seconds(20) : std::chrono::seconds(1));
+  client.reset();
+  EXPECT_FALSE(drain->Done());
+  reading = serverReadsAgain;
+  const auto limit = Clock::now() + std::chrono::seconds(20);
+  while (!drain->Done() && Clock::now() < limit) {
+    drain->Step();
+    Bridge(listener);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(drain->Done());
+  // What the server's socket took before the drain gave up is still there to read, and nothing more comes.
+  reading = true;
+  for (int i = 0; i < 100; ++i) Bridge(listener);
+  if (serverReadsAgain) EXPECT_EQ(drain->UnsentMessages(), 0u);
+  else EXPECT_GT(drain->UnsentMessages(), 0u);
+  EXPECT_EQ(ChannelMessagesReceived() + drain->UnsentMessages(), static_cast<std::size_t>(kMessages));
+  EXPECT_TRUE(rec.messages.empty() && rec.disconnected.empty()) << "nothing is reported after Stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerReadsAgain, DrainTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace silc::client::testing

@@ -23,6 +23,11 @@ Bytes HandBlob(std::uint32_t lengthField, ByteView e, ByteView n, std::string_vi
 const Bytes kE = {0x01, 0x00, 0x01};
 Bytes Modulus() { return test::SharedKeyPair().Public().Modulus(); }
 
+TEST(PublicKey, FingerprintTextGroupsFourHexDigits) {
+  EXPECT_EQ(FingerprintText(Bytes{0x1a, 0x2b, 0x3c, 0x4d, 0x05}), "1A2B 3C4D 05");
+  EXPECT_EQ(FingerprintText({}), "");
+}
+
 TEST(PublicKey, ReadsHandMadeBlobAndItsAlternativeLengthField) {
   Bytes blob = HandBlob(0, kE, Modulus());
   auto key = PublicKey::FromBlob(blob);

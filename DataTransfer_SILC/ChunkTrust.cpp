@@ -1,0 +1,70 @@
+#include "DataTransfer_SILC/ChunkTrust.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "DataTransfer_SILC/Output.h"
+#include "silc/client/TerminalText.h"
+#include "silc/keys/KeyFiles.h"
+
+namespace Kestrova {
+namespace {
+
+std::string_view Reason(ChunkRefusal refusal) {
+  switch (refusal) {
+    case ChunkRefusal::Unsigned: return "it is not signed";
+    case ChunkRefusal::BadSignature: return "its signature does not verify";
+    case ChunkRefusal::NoKey: return "no key for its signer";
+    case ChunkRefusal::Untrusted: return "its signer's key is not among the trusted keys";
+  }
+  return "";
+}
+
+}  // namespace
+
+TrustedKeys TrustedKeys::Load(const std::string& directory) {
+  TrustedKeys trusted;
+  std::error_code error;
+  std::filesystem::directory_iterator it(directory, error), end;
+  if (error) {
+    WriteLine(stderr, {"MyBot: Cannot read the trusted keys in ", directory, ": ", error.message(),
+                       "; no chunk will be accepted"});
+    return trusted;
+  }
+  for (; it != end; it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    auto key = silc::keys::LoadPublicKey(it->path().string());
+    if (key) trusted.keys_.push_back(key->Blob());
+    else WriteLine(stderr, {"MyBot: Skipped a file among the trusted keys: ", key.ErrorText()});
+  }
+  return trusted;
+}
+
+std::optional<ChunkRefusal> TrustedKeys::Judge(bool isSigned, const silc::client::SignatureCheck& signature) const {
+  using silc::client::SignatureStatus;
+  if (!isSigned) return ChunkRefusal::Unsigned;
+  switch (signature.status) {
+    case SignatureStatus::Verified: break;
+    case SignatureStatus::Failed: return ChunkRefusal::BadSignature;
+    case SignatureStatus::Unsigned:
+    case SignatureStatus::NoKey: return ChunkRefusal::NoKey;
+  }
+  const auto same = [&](const silc::Bytes& key) { return std::ranges::equal(key, signature.signerKey); };
+  if (std::ranges::none_of(keys_, same)) return ChunkRefusal::Untrusted;
+  return std::nullopt;
+}
+
+void RefusalReport::Report(std::string_view nickname, ChunkRefusal refusal) {
+  auto entry = std::pair(std::string(nickname), refusal);
+  if (full_ || reported_.contains(entry)) return;
+  if (reported_.size() >= kMaxReported) {
+    full_ = true;
+    WriteLine(stderr, {"MyBot: Too many senders of refused chunks; further refusals are not reported"});
+    return;
+  }
+  reported_.insert(std::move(entry));
+  WriteLine(stderr, {"MyBot: Chunk from ", silc::client::MaskControlCharacters(NicknameOrUnknown(nickname)),
+                     " dropped: ", Reason(refusal)});
+}
+
+}  // namespace Kestrova
