@@ -35,19 +35,23 @@ void AppendEncoded(const std::string& text, std::string& out) {
   }
 }
 
-// What the engine's printer writes for `node` when it prints for a stream: elements and plain text here, with
-// the engine's own encoding for any text that needs it; other kinds of nodes by the engine's printer itself,
-// which without indentation writes a node alike wherever it stands.
-void Write(const TiXmlNode& node, std::string& out) {
+// Writes what the engine's printer writes for `node` when it prints for a stream, up to the closing tag of an
+// element with children: true then, and the children follow. Elements and plain text are written here, with the
+// engine's own encoding for any text that needs it; other kinds of nodes by the engine's printer itself, which
+// without indentation writes a node alike wherever it stands.
+bool WriteStart(const TiXmlNode& node, std::string& out) {
   const TiXmlElement* element = node.ToElement();
   const TiXmlText* text = node.ToText();
-  if (text && !text->CDATA()) return AppendEncoded(text->ValueStr(), out);
+  if (text && !text->CDATA()) {
+    AppendEncoded(text->ValueStr(), out);
+    return false;
+  }
   if (!element) {
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
     node.Accept(&printer);
     out += printer.Str();
-    return;
+    return false;
   }
   out += '<';
   out += element->ValueStr();
@@ -62,13 +66,29 @@ void Write(const TiXmlNode& node, std::string& out) {
   }
   if (!element->FirstChild()) {
     out += " />";
-    return;
+    return false;
   }
   out += '>';
-  for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) Write(*child, out);
-  out += "</";
-  out += element->ValueStr();
-  out += '>';
+  return true;
+}
+
+// The subtree of `root` in document order without recursion, so that no depth can exhaust the stack.
+void Write(const TiXmlNode& root, std::string& out) {
+  const TiXmlNode* node = &root;
+  for (;;) {
+    if (WriteStart(*node, out)) {
+      node = node->FirstChild();
+      continue;
+    }
+    while (node != &root && !node->NextSibling()) {
+      node = node->Parent();
+      out += "</";
+      out += node->ValueStr();
+      out += '>';
+    }
+    if (node == &root) return;
+    node = node->NextSibling();
+  }
 }
 
 }  // namespace
