@@ -3,7 +3,8 @@
 // drives both with RunStep as fast as it can. Prints, per chunk size: chunks per second one way and both ways,
 // p50/p99 latency from Send to ReceiveChunk at full speed and paced, CPU time per chunk spent in the sending and
 // in the receiving object, whether any chunk was lost, duplicated or reordered, the memory of the process over a
-// long run, and the largest chunk that gets through one channel message.
+// long run, and the largest chunk that gets through one channel message. Then the same with one object in each of
+// two processes, the CPU time of each process per chunk, sent in bursts and paced.
 // Usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]
 #include <malloc.h>
 #include <poll.h>
