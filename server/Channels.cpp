@@ -128,7 +128,7 @@ void Server::RelayChannelMessage(Connection& conn, wire::Packet& packet) {
     if (!target) continue;
     if (auto queued = target->Queue(out); !queued) log_.Info(target->Peer(), "cannot relay: " + queued.ErrorText());
   }
-  log_.Packet(conn.Peer(), "relayed to " + std::to_string(channel->members.size() - 1) + " members");
+  log_.Packet(conn.Peer(), [&] { return "relayed to " + std::to_string(channel->members.size() - 1) + " members"; });
 }
 
 void Server::RelayPrivateMessage(Connection& conn, wire::Packet& packet) {

@@ -130,8 +130,10 @@ bool Server::ReadPackets(Connection& conn) {
     }
     if (!next->has_value()) return *read > 0;
     wire::Packet& packet = **next;
-    log_.Packet(conn.Peer(), "received " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(packet.type))) +
-                                 ", " + std::to_string(packet.data.size()) + " bytes");
+    log_.Packet(conn.Peer(), [&] {
+      return "received " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(packet.type))) + ", " +
+             std::to_string(packet.data.size()) + " bytes";
+    });
     HandlePacket(conn, packet);
   }
   return false;
@@ -145,8 +147,10 @@ void Server::CloseAfterInput(Connection& conn, const std::string& why) {
 }
 
 void Server::Send(Connection& conn, wire::PacketType type, ByteView data, const wire::Id& dst) {
-  log_.Packet(conn.Peer(), "sending " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(type))) + ", " +
-                               std::to_string(data.size()) + " bytes");
+  log_.Packet(conn.Peer(), [&] {
+    return "sending " + std::string(wire::PacketTypeName(static_cast<std::uint8_t>(type))) + ", " +
+           std::to_string(data.size()) + " bytes";
+  });
   if (auto queued = conn.Queue(wire::OutgoingPacket{type, 0, ServerId(), dst, data}); !queued)
     log_.Info(conn.Peer(), "cannot send: " + queued.ErrorText());
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -19,6 +23,42 @@ TEST(OutgoingChunkText, WritesTheOwnIdentityForThePlaceholderInACopy) {
   EXPECT_EQ(OutgoingChunkText(NodeFace(chunk), "ABC123"),
             "<chunk id=\"==ABC123\"><to>==ABC123 and ==other</to><!--==clientID==--></chunk>");
   EXPECT_EQ(WriteXml(*chunk), before);
+}
+
+// Random trees with the placeholder in values, texts, names and other nodes, texts side by side, and identities
+// that are no hexadecimal: the text is always that of a rewritten copy, and the tree stays as it was.
+TEST(OutgoingChunkText, AnyTreeGoesOutAsItsRewrittenCopy) {
+  const std::string pieces[] = {"==clientID==", "a==clientID==b", "==clientID", "clientID==", "x", "==", "a\"b",
+                                "<&>", "==clientID====clientID=="};
+  const std::string identities[] = {"7F0000012863A9F0EA7BB98050796B64", "==clientID==", "a<b", "it's", ""};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1), kind(0, 5);
+  for (int round = 0; round < 3000; ++round) {
+    auto root = MakeXml<TiXmlElement>(round % 10 == 0 ? "==clientID==" : "chunk");
+    std::vector<TiXmlElement*> elements{root.get()};
+    for (int n = 0, count = static_cast<int>(random() % 9); n < count; ++n) {
+      TiXmlElement& parent = *elements[random() % elements.size()];
+      const std::string& p = pieces[piece(random)];
+      switch (kind(random)) {
+        case 0: parent.SetAttribute(round % 7 == 0 ? p : "a" + std::to_string(n), pieces[piece(random)]); break;
+        case 1: elements.push_back(static_cast<TiXmlElement*>(parent.LinkEndChild(new TiXmlElement("e")))); break;
+        case 2: parent.LinkEndChild(new TiXmlComment(p.c_str())); break;
+        case 3: {
+          auto* cdata = new TiXmlText(p);
+          cdata->SetCDATA(true);
+          parent.LinkEndChild(cdata);
+          break;
+        }
+        default: parent.LinkEndChild(new TiXmlText(p)); break;
+      }
+    }
+    const std::string& identity = identities[(round / 3) % std::size(identities)];
+    const std::string before = WriteXml(*root);
+    XmlOwned<TiXmlNode> copy = CloneNode(*root);
+    SubstitutePlaceholders(NodeFace(copy.get()), {{kClientIdPlaceholder, "==" + identity}});
+    ASSERT_EQ(OutgoingChunkText(NodeFace(root.get()), identity), WriteXml(*copy)) << before;
+    ASSERT_EQ(WriteXml(*root), before);
+  }
 }
 
 TEST(OutgoingChunkText, AnEmptyElementIsOneTagWithoutDeclaration) {

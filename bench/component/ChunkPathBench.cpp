@@ -1,9 +1,10 @@
 // The cost of one chunk on its way, without a network: on the sending side the copy, the placeholder
 // substitution, the text, the MIME entity and the channel-message encryption; on the receiving side the
 // decryption, the MIME decoding, the parsing, the substitution back and the delivery to one receiver.
-// Prints microseconds and allocations per chunk for chunks of about 200 B, 4 KB and 60 KB; then the CPU time per
-// received chunk of about 200 B and 4 KB sent unsigned and sent signed (2048-bit key, carried) to a receiver with
-// trusted keys, where the signed one is also verified with the sender's key.
+// Prints microseconds and allocations per chunk for chunks of about 200 B, 4 KB and 60 KB, each of many small
+// elements ("items") and of one text ("text", as bench_transfer sends them); then the CPU time per received
+// chunk of about 200 B and 4 KB sent unsigned and sent signed (2048-bit key, carried) to a receiver with trusted
+// keys, where the signed one is also verified with the sender's key.
 #include <time.h>
 
 #include <chrono>
@@ -58,10 +59,12 @@ class Counter final : public KIChunkReceiver {
   std::size_t received = 0;
 };
 
-// A chunk of about `bytes` bytes of text: items with attributes and text, one naming the sender.
-XmlDocumentPtr MakeChunk(std::size_t bytes) {
+// A chunk of about `bytes` bytes of text naming the sender: items with attributes and text, or one text.
+XmlDocumentPtr MakeChunk(std::size_t bytes, bool items) {
   std::string text = std::string("<chunk id=\"") + kKind + "\" from=\"==clientID==\">";
-  for (int i = 0; text.size() + 40 < bytes; ++i) text += "<item n=\"" + std::to_string(i) + "\">value text</item>";
+  for (int i = 0; text.size() + 40 < bytes; ++i) {
+    text += items ? "<item n=\"" + std::to_string(i) + "\">value text</item>" : std::string("payload text ");
+  }
   text += "</chunk>";
   XmlDocumentPtr document = MakeXml<TiXmlDocument>();
   ReadXml(text.data(), text.size(), *document);
@@ -119,7 +122,7 @@ void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientI
   std::size_t sent = 0;
   std::printf("\n%-8s %18s %18s %10s\n", "chunk", "unsigned cpu us", "signed cpu us", "signed/un");
   for (std::size_t size : {std::size_t{200}, std::size_t{4096}}) {
-    XmlDocumentPtr chunk = MakeChunk(size);
+    XmlDocumentPtr chunk = MakeChunk(size, true);
     const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(NodeFace(chunk->RootElement()), "ME"));
     const silc::Bytes unsignedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel);
     const silc::Bytes signedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel, &signer);
@@ -160,9 +163,14 @@ int main() {
   ParseKUID(kKind, kind);
   receiver.Subscribe(&counter, kind);
 
-  std::printf("%-8s %14s %12s %14s %12s\n", "chunk", "send us", "send allocs", "receive us", "recv allocs");
-  for (std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{60000}}) {
-    XmlDocumentPtr chunk = MakeChunk(size);
+  std::printf("%-8s %-6s %14s %12s %14s %12s\n", "chunk", "kind", "send us", "send allocs", "receive us",
+              "recv allocs");
+  const struct {
+    std::size_t size;
+    bool items;
+  } chunks[] = {{200, true}, {4096, true}, {60000, true}, {200, false}, {4096, false}, {60000, false}};
+  for (const auto& [size, items] : chunks) {
+    XmlDocumentPtr chunk = MakeChunk(size, items);
     KIXMLNode1* node = NodeFace(chunk->RootElement());
     const int rounds = size > 10000 ? 500 : 5000;
     silc::Bytes payload;
@@ -174,8 +182,9 @@ int main() {
       auto message = key->Decrypt(payload, sender, channel);
       receiver.HandleChannelMessage("peer", sender.Raw(), message->flags, message->data, {});
     });
-    std::printf("%-8zu %14.1f %12.0f %14.1f %12.0f\n", WriteXml(*chunk->RootElement()).size(), send.microseconds,
-                send.allocations, receive.microseconds, receive.allocations);
+    std::printf("%-8zu %-6s %14.1f %12.0f %14.1f %12.0f\n", WriteXml(*chunk->RootElement()).size(),
+                items ? "items" : "text", send.microseconds, send.allocations, receive.microseconds,
+                receive.allocations);
   }
   std::printf("delivered %zu chunks\n", counter.received);
   MeasureSignedReceive(*key, sender, channel, counter, kind);

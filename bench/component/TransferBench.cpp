@@ -3,11 +3,14 @@
 // drives both with RunStep as fast as it can. Prints, per chunk size: chunks per second one way and both ways,
 // p50/p99 latency from Send to ReceiveChunk at full speed and paced, CPU time per chunk spent in the sending and
 // in the receiving object, whether any chunk was lost, duplicated or reordered, the memory of the process over a
-// long run, and the largest chunk message that one channel message carries.
+// long run, and the largest chunk message that one channel message carries. Then the same with one object in each
+// of two processes, the CPU time of each process per chunk, sent in bursts and paced.
 // Usage: bench_transfer [--server HOST:PORT] [--chunks N] [--long N]
 #include <malloc.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +75,6 @@ class Tally final : public KIChunkReceiver {
     if (sequence != expected) disorder = true;
     expected = sequence + 1;
     ++received;
-    largest = std::max(largest, WriteXml(*element).size());
     return true;
   }
   void Reset() {
@@ -84,7 +86,6 @@ class Tally final : public KIChunkReceiver {
   std::vector<double> latencies;
   int expected = 0, received = 0;
   bool disorder = false;
-  std::size_t largest = 0;
 };
 
 // One transfer object with its CPU account.
@@ -133,16 +134,19 @@ double Percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-bool JoinBoth(Instance& a, Instance& b, const std::string& server, const std::string& base) {
-  const std::string channel = "kss-bench-" + std::to_string(getpid());
-  for (Instance* each : {&a, &b}) {
-    each->transfer.server = server;
-    each->transfer.channelName = channel;
-  }
-  fakehost::OfferKeyDirectory((base + "/a").c_str());
-  a.Step();
-  fakehost::OfferKeyDirectory((base + "/b").c_str());
-  b.Step();
+// Starts the bring-up of `each` with its key pair in `keys`.
+void StartJoin(Instance& each, const std::string& server, const std::string& channel, const std::string& keys) {
+  std::filesystem::create_directories(keys);
+  each.transfer.server = server;
+  each.transfer.channelName = channel;
+  fakehost::OfferKeyDirectory(keys.c_str());
+  each.Step();
+}
+
+bool JoinBoth(Instance& a, Instance& b, const std::string& server, const std::string& channel,
+              const std::string& base) {
+  StartJoin(a, server, channel, base + "/a");
+  StartJoin(b, server, channel, base + "/b");
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
     a.Step();
@@ -233,6 +237,140 @@ Result Run(Instance& a, Instance& b, std::size_t size, int count, bool both, std
           Percentile(latencies, 0.999), sendCpu, receiveCpu, intact};
 }
 
+// One object in each of two processes, as two hosts run: the child receives, the parent sends each run as one
+// burst or paced. Each process waits in poll() while its socket is quiet and counts its own CPU time, so neither the
+// other object nor the per-call clock reads are charged to it.
+struct ProcessRun {
+  double cpuUs, p50, p99, p999;
+  int received;
+  bool intact;
+};
+
+std::int64_t ProcessCpuNs() { return silc::bench::Nanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+bool JoinAlone(Instance& each, const std::string& server, const std::string& channel, const std::string& keys) {
+  StartJoin(each, server, channel, keys);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (each.transfer.progress != 1.0f && Clock::now() < deadline) {
+    each.Step();
+    usleep(1000);
+  }
+  return each.transfer.progress == 1.0f;
+}
+
+// The receiving process: joins, says so with one byte, then reports one ProcessRun per entry of `counts`. Its
+// CPU is counted from the first arrival of a run to the last, so per chunk it is divided by one less.
+[[noreturn]] void ReceiverProcess(const std::string& server, const std::string& channel, const std::string& keys,
+                                  const std::vector<int>& counts, int report) {
+  Instance r;
+  KUID kind{};
+  ParseKUID(kKindText, kind);
+  r.transfer.Subscribe(&r.tally, kind);
+  const char joined = JoinAlone(r, server, channel, keys) ? 'J' : 'F';
+  if (write(report, &joined, 1) != 1 || joined != 'J') _exit(1);
+  std::vector<pollfd> sockets = OpenSockets();
+  for (int count : counts) {
+    r.tally.Reset();
+    std::int64_t first = 0, last = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (r.tally.received < count && Clock::now() < deadline) {
+      poll(sockets.data(), sockets.size(), 5);
+      r.transfer.RunStep();
+      if (first == 0 && r.tally.received > 0) first = ProcessCpuNs();
+    }
+    last = ProcessCpuNs();
+    const auto& l = r.tally.latencies;
+    const ProcessRun run{static_cast<double>(last - first) * 1e-3 / std::max(1, r.tally.received - 1),
+                         Percentile(l, 0.5), Percentile(l, 0.99), Percentile(l, 0.999), r.tally.received,
+                         r.tally.received == count && !r.tally.disorder};
+    if (write(report, &run, sizeof run) != sizeof run) _exit(1);
+  }
+  _exit(0);
+}
+
+// Reads exactly `size` bytes from `fd`, stepping `sender` whenever its socket or `fd` has something.
+bool AwaitReport(Instance& sender, std::vector<pollfd> watched, void* into, std::size_t size) {
+  auto* bytes = static_cast<char*>(into);
+  std::size_t got = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(40);
+  while (got < size && Clock::now() < deadline) {
+    poll(watched.data(), watched.size(), 1);
+    sender.transfer.RunStep();
+    if (watched.back().revents & (POLLIN | POLLHUP)) {
+      const ssize_t n = read(watched.back().fd, bytes + got, size - got);
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  return got == size;
+}
+
+void SeparateProcesses(const std::string& server, const std::string& base, int chunks) {
+  // A burst makes the receiver take many chunks per wake-up; paced, it wakes for each.
+  struct ApartRun {
+    std::size_t size;
+    std::chrono::microseconds pace;
+    int count;
+  };
+  std::vector<ApartRun> runs;
+  for (const auto pace : {std::chrono::microseconds(0), std::chrono::microseconds(1000)}) {
+    for (std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{60000}}) {
+      const int count = size > 10000 ? chunks / 10 : chunks;
+      runs.push_back({size, pace, pace.count() > 0 ? std::min(count, 1000) : count});
+    }
+  }
+  std::vector<int> counts;
+  for (const ApartRun& run : runs) counts.push_back(run.count);
+  const std::string channel = "kss-bench-apart-" + std::to_string(getpid());
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    ReceiverProcess(server, channel, base + "/r", counts, pipeEnds[1]);
+  }
+  close(pipeEnds[1]);
+  Instance s;
+  char joined = 0;
+  const bool ready = JoinAlone(s, server, channel, base + "/s") && read(pipeEnds[0], &joined, 1) == 1 && joined == 'J';
+  std::vector<pollfd> watched = OpenSockets();
+  watched.push_back({pipeEnds[0], POLLIN, 0});
+  std::printf("one object per process\n");
+  std::printf("%-7s %-11s %10s %10s %10s %12s %12s %7s\n", "size", "run", "p50 us", "p99 us", "p99.9 us",
+              "send cpu us", "recv cpu us", "intact");
+  for (std::size_t i = 0; ready && i < runs.size(); ++i) {
+    // Let the sender see the receiver's join, and start each run with both quiet.
+    for (int step = 0; step < 200; ++step) {
+      s.transfer.RunStep();
+      usleep(500);
+    }
+    auto chunk = MakeChunk(runs[i].size);
+    const std::int64_t before = ProcessCpuNs();
+    auto next = Clock::now();
+    for (int n = 0; n < runs[i].count; ++n) {
+      if (runs[i].pace.count() > 0) {
+        std::this_thread::sleep_until(next);
+        next += runs[i].pace;
+      }
+      Stamp(*chunk, n);
+      s.transfer.Send(NodeFace(chunk.get()));
+      s.transfer.RunStep();
+    }
+    ProcessRun run{};
+    if (!AwaitReport(s, watched, &run, sizeof run)) break;
+    const double sendCpu = static_cast<double>(ProcessCpuNs() - before) * 1e-3 / runs[i].count;
+    const std::string name = runs[i].pace.count() > 0 ? "paced 1k/s" : "burst";
+    std::printf("%-7zu %-11s %10.1f %10.1f %10.1f %12.1f %12.1f %7s\n", runs[i].size, name.c_str(), run.p50,
+                run.p99, run.p999, sendCpu, run.cpuUs, run.intact ? "yes" : "NO");
+  }
+  if (!ready) std::printf("the two processes did not join\n");
+  s.transfer.Stop();
+  close(pipeEnds[0]);
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -262,14 +400,12 @@ int main(int argc, char** argv) {
     server = "127.0.0.1:" + std::to_string(local->Port());
   }
   const std::string base = std::filesystem::temp_directory_path() / ("kss-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(base + "/a");
-  std::filesystem::create_directories(base + "/b");
   auto a = std::make_unique<Instance>(), b = std::make_unique<Instance>();
   KUID kind{};
   ParseKUID(kKindText, kind);
   a->transfer.Subscribe(&a->tally, kind);
   b->transfer.Subscribe(&b->tally, kind);
-  if (!JoinBoth(*a, *b, *server, base)) {
+  if (!JoinBoth(*a, *b, *server, "kss-bench-" + std::to_string(getpid()), base)) {
     std::fprintf(stderr, "the two objects did not join\n");
     return 1;
   }
@@ -302,6 +438,9 @@ int main(int argc, char** argv) {
               a->transfer.client->MaxChannelMessage(a->transfer.connection, a->transfer.joinedChannel));
   a->transfer.Stop();
   b->transfer.Stop();
+  a.reset();
+  b.reset();
+  SeparateProcesses(*server, base, chunks);
   std::filesystem::remove_all(base);
   return 0;
 }

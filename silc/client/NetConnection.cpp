@@ -85,11 +85,8 @@ void NetConnection::StepConnecting(TimePoint now) {
 
 void NetConnection::StepOpen(TimePoint now) {
   // While the engine takes no more input the socket is not read: the server sees back-pressure, nothing is lost.
-  const bool reading = engine_.TakesInput();
-  short wanted = reading ? POLLIN : 0;
-  if (engine_.WantsWrite()) wanted |= POLLOUT;
-  short ready = PollSocket(wanted);
-  if (reading && (ready & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadAvailable(now)) return;
+  // The socket does not block, so it is read and written without asking poll() first.
+  if (engine_.TakesInput() && !ReadAvailable(now)) return;
   if (engine_.NextTimer() <= now) engine_.OnTimer(now);
   if (abandoned_) return;
   Flush();
@@ -113,6 +110,7 @@ bool NetConnection::ReadAvailable(TimePoint now) {
     }
     if (*io == TcpStream::Io::WouldBlock) break;
     engine_.Receive(ByteView(buffer.data(), n), now);
+    if (n < buffer.size()) break;  // the socket held no more; what comes later waits for the next pass
   }
   return !abandoned_;
 }

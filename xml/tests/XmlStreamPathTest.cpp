@@ -104,6 +104,45 @@ TEST(XmlStreamPath, ReadsRandomMarkupAsTheStreamOperator) {
   }
 }
 
+// Trees built through the engine's interface, with names and values no parser would give: written exactly as the
+// stream operator writes them.
+TEST(XmlStreamPath, WritesBuiltTreesAsTheStreamOperator) {
+  const std::string values[] = {"", "plain", "two  words", "a\"b", "it's", "a\"b'c", "&amp;", "&#x41;", "&#x",
+                                "<b>", "\t\n\r", "\x01", "caf\xC3\xA9", "\x7F", "==clientID==", "a=b", "]]>"};
+  std::mt19937 random(3);
+  std::uniform_int_distribution<std::size_t> value(0, std::size(values) - 1), kind(0, 7);
+  for (int round = 0; round < 3000; ++round) {
+    auto root = MakeXml<TiXmlElement>(values[value(random)]);
+    std::vector<TiXmlElement*> elements{root.get()};
+    for (int n = 0; n < 12; ++n) {
+      TiXmlElement& parent = *elements[random() % elements.size()];
+      const std::string& v = values[value(random)];
+      switch (kind(random)) {
+        case 0:
+          if (!v.empty() && !parent.Attribute(v)) parent.SetAttribute(v, values[value(random)]);
+          break;
+        case 1: elements.push_back(static_cast<TiXmlElement*>(parent.LinkEndChild(new TiXmlElement(v)))); break;
+        case 2: parent.LinkEndChild(new TiXmlComment(v.c_str())); break;
+        case 3: {
+          auto* cdata = new TiXmlText(v);
+          cdata->SetCDATA(true);
+          parent.LinkEndChild(cdata);
+          break;
+        }
+        case 4: parent.LinkEndChild(new TiXmlUnknown())->SetValue(v); break;
+        case 5: parent.LinkEndChild(new TiXmlDeclaration("1.0", v, "")); break;
+        default: parent.LinkEndChild(new TiXmlText(v)); break;
+      }
+    }
+    ASSERT_EQ(WriteXml(*root), testing::WriteXmlThroughStream(*root)) << testing::WriteXmlThroughStream(*root);
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlComment("before"));
+    document.LinkEndChild(root.release());
+    document.LinkEndChild(new TiXmlElement("after"));
+    ASSERT_EQ(WriteXml(document), testing::WriteXmlThroughStream(document));
+  }
+}
+
 TEST(XmlStreamPath, ReportsWhereTheEngineReaderWouldFailAnAssertion) {
   const std::string_view texts[] = {"<r></r<![CDATA[>", "<r><a>< /x <![CDATA[", "<r>x</<![CDATA[ ]]></r>"};
   for (std::string_view text : texts) {
