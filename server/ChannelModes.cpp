@@ -30,27 +30,22 @@ bool Server::UsesPrivateKeys(const Channel& channel) { return (channel.mode & kP
 // (1) channel ID, (2) the new mode mask; without (2) the reply only tells the mode. Founders and operators
 // (member mode 0x1 or 0x2) may change it.
 void Server::CommandCmode(Connection& conn, const wire::CommandPayload& cmd) {
-  auto idArg = cmd.arguments.Get(1);
-  if (!idArg) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelId);
-  auto id = wire::DecodeIdPayload(*idArg);
-  if (!id || id->Type() != wire::IdType::Channel)
-    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadChannelId, {{2, *idArg}});
-  Channel* channel = registry_.FindChannel(id->Raw());
-  if (!channel) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchChannelId, {{2, *idArg}});
+  Channel* channel = JoinedChannelArgument(conn, cmd);
+  if (!channel) return;
+  const ByteView idArg = *cmd.arguments.Get(1);
   const Member* member = MemberOf(*channel, *conn.client);
-  if (!member) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NotOnChannel, {{2, *idArg}});
 
   std::uint32_t mode = channel->mode;
   if (auto maskArg = cmd.arguments.Get(2)) {
     ByteReader in(*maskArg);
     if (!in.U32(mode) || !in.AtEnd())
-      return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownMode, {{2, *idArg}});
+      return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownMode, {{2, idArg}});
   }
   const std::uint32_t changed = mode ^ channel->mode;
   if ((changed & ~kChangeableModes) != 0)
-    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownMode, {{2, *idArg}});
+    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownMode, {{2, idArg}});
   if (changed != 0 && (member->mode & Registry::kFounderAndOperator) == 0)
-    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelPriv, {{2, *idArg}});
+    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelPriv, {{2, idArg}});
 
   Bytes idPayload = wire::EncodeIdPayload(ChannelIdOf(*channel));
   Bytes maskPayload = U32(mode);

@@ -81,17 +81,27 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
   SendChannelNotify(*channel, wire::NotifyType::Join, {{1, clientIdPayload}, {2, channelIdPayload}});
 }
 
-void Server::CommandLeave(Connection& conn, const wire::CommandPayload& cmd) {
+Channel* Server::JoinedChannelArgument(Connection& conn, const wire::CommandPayload& cmd) {
   auto idArg = cmd.arguments.Get(1);
-  if (!idArg) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelId);
+  if (!idArg) {
+    ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelId);
+    return nullptr;
+  }
   auto id = wire::DecodeIdPayload(*idArg);
-  if (!id || id->Type() != wire::IdType::Channel)
-    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadChannelId, {{2, *idArg}});
-  Channel* channel = registry_.FindChannel(id->Raw());
-  if (!channel) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchChannelId, {{2, *idArg}});
-  if (!IsMember(*channel, *conn.client))
-    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NotOnChannel, {{2, *idArg}});
-  Reply(conn, cmd.command, cmd.ident, {}, {{2, *idArg}});
+  Channel* channel = id && id->Type() == wire::IdType::Channel ? registry_.FindChannel(id->Raw()) : nullptr;
+  const wire::StatusCode status = !id || id->Type() != wire::IdType::Channel ? wire::StatusCode::BadChannelId
+                                  : channel == nullptr                        ? wire::StatusCode::NoSuchChannelId
+                                  : !IsMember(*channel, *conn.client)         ? wire::StatusCode::NotOnChannel
+                                                                              : wire::StatusCode::Ok;
+  if (status == wire::StatusCode::Ok) return channel;
+  ReplyError(conn, cmd.command, cmd.ident, status, {{2, *idArg}});
+  return nullptr;
+}
+
+void Server::CommandLeave(Connection& conn, const wire::CommandPayload& cmd) {
+  Channel* channel = JoinedChannelArgument(conn, cmd);
+  if (!channel) return;
+  Reply(conn, cmd.command, cmd.ident, {}, {{2, *cmd.arguments.Get(1)}});
   log_.Info(conn.Peer(), conn.client->nickname + " left " + channel->name);
   LeaveChannel(*conn.client, *channel, wire::NotifyType::Leave, {});
 }
