@@ -5,52 +5,23 @@
 # Usage: signed_chat_test.sh kss-host module.so silc-local-server silc-client
 set -uo pipefail
 host=$1 module=$2 server_bin=$3 client=$4
-work=$(mktemp -d)
-started=()
-stop_started() {
-  local pid
-  for pid in "${started[@]}"; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap stop_started EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# until FILE holds a line matching the extended pattern, for at most 20 seconds
-await_line() {
-  local file=$1 pattern=$2
-  for _ in $(seq 400); do
-    grep -qE -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-"$server_bin" --port 0 --ready-file "$work/port" --public-key "$work/server.pub" --private-key "$work/server.prv" \
-  >/dev/null 2>"$work/server.log" &
-started+=("$!")
-await_line "$work/port" '[0-9]' || { echo "FAIL: the local server did not start: $(cat "$work/server.log")"; exit 1; }
-server="127.0.0.1:$(cat "$work/port")"
+. "$(dirname "$0")/loopback.sh"
+start_server server
+server="127.0.0.1:$port"
 channel="signed-chat"
 
 cd "$work"
 "$host" --key-dir "$work/host-keys" --server "$server" --channel "$channel" --count 1 --timeout 60 "$module" \
   >host.out 2>host.err &
-started+=("$!")
-await_line host.out 'progress 1.0' || fail "the host did not join: $(cat host.out host.err)"
+pids+=("$!")
+wait_for host.out 'progress 1.0' || fail "the host did not join: $(cat host.out host.err)"
 
 for sign in "" --sign; do
   text="${sign:+signed }line from the client"
   "$client" --server "$server" --channel "$channel" --key-dir "$work/client-keys" --nick writer $sign \
     --send "$text" --timeout 20 >client.out 2>&1 || fail "silc-client $sign failed: $(cat client.out)"
 done
-await_line host.out '^\[SIGNED\] <writer> signed line from the client$' || fail "no signed chat line: $(cat host.out)"
+wait_for host.out '^\[SIGNED\] <writer> signed line from the client$' || fail "no signed chat line: $(cat host.out)"
 grep -qxF '<writer> line from the client' host.out || fail "no plain chat line: $(cat host.out)"
 [ "$(grep -c 'line from the client' host.out)" = 2 ] || fail "other than two chat lines: $(cat host.out)"
 

@@ -5,30 +5,8 @@
 # Usage: burst_test.sh kss-host module.so silc-local-server
 set -uo pipefail
 host=$1 module=$2 server_bin=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# wait_for FILE PATTERN: until FILE holds a line matching PATTERN, for at most 20 seconds.
-wait_for() {
-  for _ in $(seq 400); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-"$server_bin" --port 0 --ready-file "$work/port" --public-key "$work/server.pub" --private-key "$work/server.prv" \
-  >/dev/null 2>"$work/server.log" &
-pids+=($!)
-wait_for "$work/port" '[0-9]' || { echo "the local server did not start:"; cat "$work/server.log"; exit 1; }
-port=$(cat "$work/port")
+. "$(dirname "$0")/../../tests/loopback.sh"
+start_server server
 
 chunks=20000
 kind="{6B535300-0000-4000-8000-000000000007}"

@@ -5,35 +5,7 @@
 # Usage: exchange_test.sh kss-host module.so silc-local-server silc-client
 set -uo pipefail
 host=$1 module=$2 server_bin=$3 client=$4
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# wait_for FILE PATTERN: until FILE holds a line matching PATTERN, for at most 20 seconds.
-wait_for() {
-  for _ in $(seq 400); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# start_server NAME [PORT]: the server's PID in server_pid, its port in port.
-start_server() {
-  rm -f "$work/$1.port"
-  "$server_bin" --port "${2:-0}" --ready-file "$work/$1.port" --public-key "$work/$1.pub" \
-    --private-key "$work/$1.prv" >/dev/null 2>"$work/$1.log" &
-  server_pid=$!
-  pids+=("$server_pid")
-  wait_for "$work/$1.port" '[0-9]' || { echo "the local server $1 did not start:"; cat "$work/$1.log"; exit 1; }
-  port=$(cat "$work/$1.port")
-}
+. "$(dirname "$0")/../../tests/loopback.sh"
 
 start_server first
 kind="{6B535300-0000-4000-8000-000000000001}"
