@@ -24,6 +24,7 @@
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "silc/client/Client.h"
 #include "bench/silc/measure.h"
+#include "bench/component/BenchServer.h"
 #include "server/tests/ServerProcess.h"
 #include "silc/wire/Partial.h"
 #include "xml/XmlNode.h"
@@ -234,14 +235,8 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--server") server = argv[i + 1];
   }
   std::unique_ptr<silc::server::testing::ServerProcess> local;
-  if (!server) {
-    local = std::make_unique<silc::server::testing::ServerProcess>();
-    if (!local->Running()) {
-      std::fprintf(stderr, "the local server did not start\n");
-      return 1;
-    }
-    server = "127.0.0.1:" + std::to_string(local->Port());
-  }
+  server = Kestrova::bench::BenchServer(server, local);
+  if (!server) return 1;
   const std::string base = std::filesystem::temp_directory_path() / ("kss-large-bench-" + std::to_string(getpid()));
   std::printf("server %s\n", server->c_str());
   Transfer(*server, base);

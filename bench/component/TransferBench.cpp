@@ -30,6 +30,7 @@
 #include "bench/silc/measure.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "silc/client/Client.h"
+#include "bench/component/BenchServer.h"
 #include "server/tests/ServerProcess.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -391,14 +392,8 @@ int main(int argc, char** argv) {
     if (name == "--long") longRun = std::atoi(argv[i + 1]);
   }
   std::unique_ptr<silc::server::testing::ServerProcess> local;
-  if (!server) {
-    local = std::make_unique<silc::server::testing::ServerProcess>();
-    if (!local->Running()) {
-      std::fprintf(stderr, "the local server did not start\n");
-      return 1;
-    }
-    server = "127.0.0.1:" + std::to_string(local->Port());
-  }
+  server = Kestrova::bench::BenchServer(server, local);
+  if (!server) return 1;
   const std::string base = std::filesystem::temp_directory_path() / ("kss-bench-" + std::to_string(getpid()));
   auto a = std::make_unique<Instance>(), b = std::make_unique<Instance>();
   KUID kind{};
