@@ -1,5 +1,9 @@
 #include "host/ConfigurationElement.h"
 
+#include <cstring>
+
+#include "host/SecretFile.h"
+
 namespace Kestrova::host {
 namespace {
 
@@ -27,8 +31,8 @@ void WipeChannelSecret(TiXmlElement& configuration) {
   TiXmlNode* text = setting != nullptr ? setting->FirstChild() : nullptr;
   if (text == nullptr) return;
   // The node owns its text buffer; its bytes are overwritten in place before the node frees it.
-  volatile char* bytes = const_cast<char*>(text->Value());
-  for (std::size_t i = 0; bytes[i] != 0; ++i) bytes[i] = 0;
+  char* bytes = const_cast<char*>(text->Value());
+  WipeBytes(bytes, std::strlen(bytes));
 }
 
 }  // namespace Kestrova::host

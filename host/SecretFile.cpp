@@ -29,9 +29,13 @@ std::variant<std::string, SecretFileError> ReadSecretFile(const std::string& pat
   return secret;
 }
 
+void WipeBytes(char* bytes, std::size_t size) {
+  volatile char* kept = bytes;
+  for (std::size_t i = 0; i < size; ++i) kept[i] = 0;
+}
+
 void WipeSecret(std::string& secret) {
-  volatile char* bytes = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  WipeBytes(secret.data(), secret.size());
   secret.clear();
 }
 

@@ -1,6 +1,7 @@
 // The channel secret kss-host reads from a file, so that it never appears on a command line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 
@@ -16,5 +17,7 @@ std::variant<std::string, SecretFileError> ReadSecretFile(const std::string& pat
 
 // Overwrites the secret's bytes before the string lets them go.
 void WipeSecret(std::string& secret);
+// Overwrites `size` bytes at `bytes` in a way the compiler keeps.
+void WipeBytes(char* bytes, std::size_t size);
 
 }  // namespace Kestrova::host
