@@ -9,12 +9,12 @@
 namespace Kestrova {
 namespace {
 
-std::optional<std::string> Inflate(silc::ByteView body) {
+bool Inflate(silc::ByteView body, std::string& text) {
   z_stream stream{};
-  if (body.size() > UINT_MAX || inflateInit(&stream) != Z_OK) return std::nullopt;
+  text.clear();
+  if (body.size() > UINT_MAX || inflateInit(&stream) != Z_OK) return false;
   stream.next_in = const_cast<Bytef*>(body.data());
   stream.avail_in = static_cast<uInt>(body.size());
-  std::string text;
   char buffer[16384];
   int status = Z_OK;
   while (status == Z_OK) {
@@ -27,29 +27,24 @@ std::optional<std::string> Inflate(silc::ByteView body) {
     if (status == Z_OK && produced == 0) status = Z_BUF_ERROR;  // input ended before the stream did
   }
   inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return text;
+  return status == Z_STREAM_END;
 }
 
 }  // namespace
 
 silc::Bytes EncodeChunkMessage(std::string_view text) {
-  silc::wire::MimeEntity entity;
-  entity.AddField("MIME-Version", "1.0");
-  entity.AddField("Content-Type", kChunkContentType);
-  entity.AddField("Content-Transfer-Encoding", "binary");
-  entity.SetBody(text);
-  return entity.Encode();
+  return silc::wire::EncodeMime(
+      {{"MIME-Version", "1.0"}, {"Content-Type", kChunkContentType}, {"Content-Transfer-Encoding", "binary"}}, text);
 }
 
-std::optional<std::string> DecodeChunkMessage(silc::ByteView message) {
+std::optional<std::string_view> DecodeChunkMessage(silc::ByteView message, std::string& inflated) {
   auto entity = silc::wire::MimeEntity::Decode(message);
   if (!entity) return std::nullopt;
   const auto type = entity->GetField("Content-Type");
   if (!type) return std::nullopt;
-  if (*type == kChunkContentType) return std::string(silc::AsText(entity->Body()));
-  if (*type == kCompressedChunkContentType) return Inflate(entity->Body());
-  return std::nullopt;
+  if (*type == kChunkContentType) return silc::AsText(entity->Body());
+  if (*type != kCompressedChunkContentType || !Inflate(entity->Body(), inflated)) return std::nullopt;
+  return inflated;
 }
 
 }  // namespace Kestrova

@@ -20,10 +20,10 @@ constexpr std::size_t kMaxInflatedChunkBytes = 1024 * 1024;
 // the body, byte for byte.
 silc::Bytes EncodeChunkMessage(std::string_view text);
 
-// The chunk text that a data message carries: the body of an "application/x-kss" entity as it is, or the
-// zlib-inflated body of an "application/x-kss-zlib" one. Nullopt for anything else: bytes that are no MIME
-// entity, a missing or different Content-Type (compared exactly), a compressed body that does not inflate or
-// inflates beyond kMaxInflatedChunkBytes.
-std::optional<std::string> DecodeChunkMessage(silc::ByteView message);
+// The chunk text that a data message carries: the body of an "application/x-kss" entity as it is (a view into
+// message), or the zlib-inflated body of an "application/x-kss-zlib" one (a view of `inflated`, where it is
+// put). Nullopt for anything else: bytes that are no MIME entity, a missing or different Content-Type (compared
+// exactly), a compressed body that does not inflate or inflates beyond kMaxInflatedChunkBytes.
+std::optional<std::string_view> DecodeChunkMessage(silc::ByteView message, std::string& inflated);
 
 }  // namespace Kestrova

@@ -41,10 +41,13 @@ bool RewritesAsText(TiXmlNode& root, std::string_view replacement) {
 // An element is written as a document holding only its copy would be. Only the copy is rewritten, and only an
 // element is copied: the engine cannot link a copy of a document into another document. Where the rewriting of
 // the written text gives the same, the tree is written as it is and not copied.
-std::string OutgoingChunkText(KIXMLNode1* node, const std::string& ownClientId) {
+PlaceholderMaps::PlaceholderMaps(const std::string& id)
+    : ownClientId(id), departure{{kClientIdPlaceholder, "==" + id}}, arrival{{"==" + id, kClientIdPlaceholder}} {}
+
+std::string OutgoingChunkText(KIXMLNode1* node, const PlaceholderMaps& maps) {
   TiXmlNode& source = *EngineNode(node);
   if (!source.ToElement()) return WriteXml(source);
-  const SubstitutionMap map{{kClientIdPlaceholder, "==" + ownClientId}};
+  const SubstitutionMap& map = maps.departure;
   if (RewritesAsText(source, map.begin()->second)) {
     std::string text = WriteXml(source);
     ReplaceAll(text, map);
@@ -54,7 +57,5 @@ std::string OutgoingChunkText(KIXMLNode1* node, const std::string& ownClientId) 
   SubstitutePlaceholders(NodeFace(copy.get()), map);
   return WriteXml(*copy);
 }
-
-SubstitutionMap ArrivalMap(const std::string& ownClientId) { return {{"==" + ownClientId, kClientIdPlaceholder}}; }
 
 }  // namespace Kestrova

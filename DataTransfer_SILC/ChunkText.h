@@ -11,12 +11,17 @@ namespace Kestrova {
 
 constexpr const char* kClientIdPlaceholder = "==clientID==";
 
-// The text of a copy of `node` (a node of the library's XML layer, only read) in which "==clientID==" stands as
-// "==" and the own client identity. A node that is not an element is written as it is, without substitution: a
-// document up to and including its first element, as the chunk text of a document is always written.
-std::string OutgoingChunkText(KIXMLNode1* node, const std::string& ownClientId);
+// The placeholder's two rewritings for one own client identity: on the way out "==clientID==" to "==" and the
+// identity, on the way in back to "==clientID==".
+struct PlaceholderMaps {
+  explicit PlaceholderMaps(const std::string& id);
+  std::string ownClientId;
+  SubstitutionMap departure, arrival;
+};
 
-// "==" and the own client identity back to "==clientID==".
-SubstitutionMap ArrivalMap(const std::string& ownClientId);
+// The text of a copy of `node` (a node of the library's XML layer, only read) rewritten by maps.departure. A
+// node that is not an element is written as it is, without substitution: a document up to and including its
+// first element, as the chunk text of a document is always written.
+std::string OutgoingChunkText(KIXMLNode1* node, const PlaceholderMaps& maps);
 
 }  // namespace Kestrova

@@ -47,10 +47,15 @@ void SilcDataTransfer::DeliverChunkText(std::string_view text) {
   TiXmlElement* chunk = document->RootElement();
   if (chunk == nullptr || std::strcmp(chunk->Value(), "chunk") != 0 || chunk->Attribute("id") == nullptr) return;
   KIXMLNode1* node = NodeFace(chunk);
-  SubstitutePlaceholders(node, ArrivalMap(ownClientId));
+  SubstitutePlaceholders(node, Placeholders().arrival);
   KUID id{};
   if (ParseKUID(chunk->Attribute("id"), id) != KUID_OK) return;
   DeliverTo(id, node);
+}
+
+const PlaceholderMaps& SilcDataTransfer::Placeholders() {
+  if (!placeholders || placeholders->ownClientId != ownClientId) placeholders.emplace(ownClientId);
+  return *placeholders;
 }
 
 // Receivers are taken from the table before the first call; each is called only while its subscription still

@@ -14,7 +14,7 @@ namespace Kestrova {
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
   if (!ChannelIsPrivateEnough()) return;
-  const std::string text = OutgoingChunkText(node, ownClientId);
+  const std::string text = OutgoingChunkText(node, Placeholders());
   if (!WithinNestingLimit(text)) {
     // Every receiver refuses such text unread: it is not sent, and the sender is told.
     WriteLine(stderr, {"MyBot: Chunk not sent: it nests elements deeper than the ", std::to_string(kMaxXmlNesting),

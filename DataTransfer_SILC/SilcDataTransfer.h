@@ -11,6 +11,7 @@
 
 #include "common/InterfaceTable.h"
 #include "common/Kestrova.h"
+#include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/ChunkTrust.h"
 #include "DataTransfer_SILC/ServerAddress.h"
 #include "silc/client/PartialAssembler.h"
@@ -67,6 +68,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::string server;           // host name or address of the server, with an optional ":port"
   std::string channelName;      // the channel to join; the default name is made at the bring-up
   std::string ownClientId;      // text form of the own client ID
+  std::optional<PlaceholderMaps> placeholders;  // the rewritings for the ownClientId they were made for
   std::string keyDirectory;     // the host's key directory, taken at the bring-up
   ServerAddress serverAddress{};  // the server as the bring-up read it from `server`
   std::multimap<KUID, KIChunkReceiver*> subscribers;  // receivers by chunk kind, in subscription order
@@ -101,6 +103,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   // Parses the chunk text, turns the own identity back into the placeholder and calls every receiver
   // subscribed to the chunk's "id", in subscription order. Text that is no chunk with a valid id is dropped.
   void DeliverChunkText(std::string_view text);
+  // The placeholder's rewritings for ownClientId, made again only when it changed.
+  const PlaceholderMaps& Placeholders();
 
   // The session's events, from the client callbacks.
   void OnConnected(silc::client::Connection* conn, silc::client::ConnectionStatus status);

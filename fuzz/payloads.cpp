@@ -1,6 +1,7 @@
 // Runs every payload decoder over arbitrary bytes; byte 0 picks the decoder.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "silc/wire/ChannelKey.h"
 #include "silc/wire/Command.h"
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 8:
       if (Result<MimeEntity> entity = MimeEntity::Decode(input)) {
-        Bytes again = entity->Encode();
+        const std::vector<MimeField> fields = entity->Fields();
+        Bytes again = EncodeMime(fields, entity->Body());
         sink = again.size();
       }
       break;

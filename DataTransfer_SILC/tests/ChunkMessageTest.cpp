@@ -11,11 +11,15 @@ namespace Kestrova {
 namespace {
 
 silc::Bytes Entity(std::string_view type, std::string_view body) {
-  silc::wire::MimeEntity entity;
-  if (!type.empty()) entity.AddField("Content-Type", type);
-  entity.AddField("MIME-Version", "1.0");
-  entity.SetBody(body);
-  return entity.Encode();
+  if (type.empty()) return silc::wire::EncodeMime({{"MIME-Version", "1.0"}}, body);
+  return silc::wire::EncodeMime({{"Content-Type", type}, {"MIME-Version", "1.0"}}, body);
+}
+
+// The text DecodeChunkMessage finds, copied out of the message or the inflated text it points into.
+std::optional<std::string> Decoded(silc::ByteView message) {
+  std::string inflated;
+  const auto text = DecodeChunkMessage(message, inflated);
+  return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::string Compress(const std::string& text) {
@@ -35,12 +39,12 @@ TEST(ChunkMessage, CarriesTheTextAsABinaryBodyWithItsThreeFields) {
   EXPECT_EQ(entity->GetField("Content-Type"), "application/x-kss");
   EXPECT_EQ(entity->GetField("Content-Transfer-Encoding"), "binary");
   EXPECT_EQ(silc::AsText(entity->Body()), text);
-  EXPECT_EQ(DecodeChunkMessage(message), text);
+  EXPECT_EQ(Decoded(message), text);
 }
 
 TEST(ChunkMessage, KeepsEveryByteOfTheText) {
   const std::string text("<chunk>\r\n\0\xff</chunk>", 20);
-  EXPECT_EQ(DecodeChunkMessage(EncodeChunkMessage(text)), text);
+  EXPECT_EQ(Decoded(EncodeChunkMessage(text)), text);
 }
 
 TEST(ChunkMessage, OnlyTheExactContentTypesCarryChunks) {
@@ -53,22 +57,22 @@ TEST(ChunkMessage, OnlyTheExactContentTypesCarryChunks) {
                {"application/x-kss ", false},
                {"text/plain", false},
                {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(DecodeChunkMessage(Entity(c.type, "<chunk/>")).has_value(), c.carries) << c.type;
-  EXPECT_FALSE(DecodeChunkMessage(silc::AsBytes("\r\nnot a MIME entity")));
+  for (const auto& c : cases) EXPECT_EQ(Decoded(Entity(c.type, "<chunk/>")).has_value(), c.carries) << c.type;
+  EXPECT_FALSE(Decoded(silc::AsBytes("\r\nnot a MIME entity")));
 }
 
 TEST(ChunkMessage, CompressedBodiesAreInflatedWithinTheLimit) {
   const std::string text = "<chunk id=\"x\">" + std::string(5000, 'a') + "</chunk>";
-  EXPECT_EQ(DecodeChunkMessage(Entity(kCompressedChunkContentType, Compress(text))), text);
+  EXPECT_EQ(Decoded(Entity(kCompressedChunkContentType, Compress(text))), text);
 
   const std::string bomb(kMaxInflatedChunkBytes + 1, 'b');
-  EXPECT_FALSE(DecodeChunkMessage(Entity(kCompressedChunkContentType, Compress(bomb))));
+  EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, Compress(bomb))));
   const std::string atLimit(kMaxInflatedChunkBytes, 'c');
-  EXPECT_EQ(DecodeChunkMessage(Entity(kCompressedChunkContentType, Compress(atLimit))), atLimit);
+  EXPECT_EQ(Decoded(Entity(kCompressedChunkContentType, Compress(atLimit))), atLimit);
 
   const std::string cut = Compress(text).substr(0, 20);
-  EXPECT_FALSE(DecodeChunkMessage(Entity(kCompressedChunkContentType, cut)));
-  EXPECT_FALSE(DecodeChunkMessage(Entity(kCompressedChunkContentType, "not zlib at all")));
+  EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, cut)));
+  EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, "not zlib at all")));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(OutgoingChunkText, WritesTheOwnIdentityForThePlaceholderInACopy) {
   ASSERT_NE(chunk, nullptr);
   const std::string before = WriteXml(*chunk);
 
-  EXPECT_EQ(OutgoingChunkText(NodeFace(chunk), "ABC123"),
+  EXPECT_EQ(OutgoingChunkText(NodeFace(chunk), PlaceholderMaps("ABC123")),
             "<chunk id=\"==ABC123\"><to>==ABC123 and ==other</to><!--==clientID==--></chunk>");
   EXPECT_EQ(WriteXml(*chunk), before);
 }
@@ -56,7 +56,7 @@ TEST(OutgoingChunkText, AnyTreeGoesOutAsItsRewrittenCopy) {
     const std::string before = WriteXml(*root);
     XmlOwned<TiXmlNode> copy = CloneNode(*root);
     SubstitutePlaceholders(NodeFace(copy.get()), {{kClientIdPlaceholder, "==" + identity}});
-    ASSERT_EQ(OutgoingChunkText(NodeFace(root.get()), identity), WriteXml(*copy)) << before;
+    ASSERT_EQ(OutgoingChunkText(NodeFace(root.get()), PlaceholderMaps(identity)), WriteXml(*copy)) << before;
     ASSERT_EQ(WriteXml(*root), before);
   }
 }
@@ -64,12 +64,13 @@ TEST(OutgoingChunkText, AnyTreeGoesOutAsItsRewrittenCopy) {
 TEST(OutgoingChunkText, AnEmptyElementIsOneTagWithoutDeclaration) {
   auto chunk = MakeXml<TiXmlElement>("chunk");
   chunk->SetAttribute("id", "{00000000-0000-0000-0000-000000000001}");
-  EXPECT_EQ(OutgoingChunkText(NodeFace(chunk.get()), "X"), "<chunk id=\"{00000000-0000-0000-0000-000000000001}\" />");
+  EXPECT_EQ(OutgoingChunkText(NodeFace(chunk.get()), PlaceholderMaps("X")),
+            "<chunk id=\"{00000000-0000-0000-0000-000000000001}\" />");
 }
 
 TEST(OutgoingChunkText, ANodeThatIsNoElementGoesOutUnchanged) {
   auto text = MakeXml<TiXmlText>("==clientID==");
-  EXPECT_EQ(OutgoingChunkText(NodeFace(text.get()), "X"), "==clientID==");
+  EXPECT_EQ(OutgoingChunkText(NodeFace(text.get()), PlaceholderMaps("X")), "==clientID==");
 }
 
 
@@ -100,7 +101,7 @@ TEST(OutgoingChunkText, NodesThatAreNoElementsGoOutAsTheirTextForm) {
   };
   const std::string before = WriteXml(*document);
   for (const auto& c : cases) {
-    EXPECT_EQ(OutgoingChunkText(NodeFace(c.node), "X"), c.written);
+    EXPECT_EQ(OutgoingChunkText(NodeFace(c.node), PlaceholderMaps("X")), c.written);
     EXPECT_EQ(WriteXml(*document), before);
   }
 }

@@ -193,15 +193,12 @@ TEST_F(ReceiveTest, ChunksNestedBeyondTheLimitAreDropped) {
 }
 
 TEST_F(ReceiveTest, CompressedChunksAreDeliveredLikePlainOnes) {
-  silc::wire::MimeEntity entity;
-  entity.AddField("Content-Type", kCompressedChunkContentType);
   const std::string text = Chunk(" z=\"1\"");
   std::string packed(compressBound(text.size()), '\0');
   uLongf size = packed.size();
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
   packed.resize(size);
-  entity.SetBody(packed);
-  transfer.HandleDataMessage(kBob, entity.Encode());
+  transfer.HandleDataMessage(kBob, silc::wire::EncodeMime({{"Content-Type", kCompressedChunkContentType}}, packed));
   EXPECT_EQ(log.size(), 2u);
 }
 

@@ -91,7 +91,7 @@ class SessionTest : public ::testing::Test {
   // A chunk whose message is `size` bytes long when `from` sends it; its text as a receiver writes it.
   std::string SendChunkOfMessageSize(SilcDataTransfer& from, const std::string& n, std::size_t size) {
     const auto probe = MakeChunk(n, 1);
-    const std::string probeText = OutgoingChunkText(NodeFace(probe.get()), from.ownClientId);
+    const std::string probeText = OutgoingChunkText(NodeFace(probe.get()), PlaceholderMaps(from.ownClientId));
     const std::size_t others = EncodeChunkMessage(probeText).size() - 1;
     const auto chunk = MakeChunk(n, size - others);
     from.Send(NodeFace(chunk.get()));

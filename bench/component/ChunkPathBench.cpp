@@ -123,7 +123,8 @@ void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientI
   std::printf("\n%-8s %18s %18s %10s\n", "chunk", "unsigned cpu us", "signed cpu us", "signed/un");
   for (std::size_t size : {std::size_t{200}, std::size_t{4096}}) {
     XmlDocumentPtr chunk = MakeChunk(size, true);
-    const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(NodeFace(chunk->RootElement()), "ME"));
+    const silc::Bytes message =
+        EncodeChunkMessage(OutgoingChunkText(NodeFace(chunk->RootElement()), PlaceholderMaps("ME")));
     const silc::Bytes unsignedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel);
     const silc::Bytes signedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel, &signer);
     const int rounds = 2000;
@@ -147,7 +148,7 @@ void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientI
 }  // namespace
 
 int main() {
-  const std::string ownId = "7F0000012863A9F0EA7BB98050796B64";
+  const PlaceholderMaps placeholders("7F0000012863A9F0EA7BB98050796B64");
   const silc::Bytes rawClient = silc::RandomBytes(16), rawChannel = silc::RandomBytes(8);
   const auto sender = *silc::wire::ClientId::FromRaw(rawClient);
   const auto channel = *silc::wire::ChannelId::FromRaw(rawChannel);
@@ -175,7 +176,7 @@ int main() {
     const int rounds = size > 10000 ? 500 : 5000;
     silc::Bytes payload;
     const Figures send = Measure(rounds, [&] {
-      const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, ownId));
+      const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, placeholders));
       payload = std::move(*key->Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel));
     });
     const Figures receive = Measure(rounds, [&] {

@@ -135,11 +135,7 @@ Bytes EncodePartialFragment(const PartialParameters& parameters, ByteView piece)
   std::string type = std::string(kPartialType) + "; id=" + Quoted(parameters.id) +
                      "; number=" + std::to_string(parameters.number);
   if (parameters.total) type += "; total=" + std::to_string(*parameters.total);
-  MimeEntity entity;
-  entity.AddField("MIME-Version", "1.0");
-  entity.AddField("Content-Type", type);
-  entity.SetBody(piece);
-  return entity.Encode();
+  return EncodeMime({{"MIME-Version", "1.0"}, {"Content-Type", type}}, piece);
 }
 
 std::optional<Bytes> PartialCutter::Next(std::size_t maxMessage) {

@@ -15,10 +15,7 @@ const Bytes kAlice(16, 0xA1);
 const Bytes kBob(16, 0xB0);
 
 Bytes Entity(std::size_t bodyBytes, char fill = 'x') {
-  wire::MimeEntity entity;
-  entity.AddField("Content-Type", "application/x-kss");
-  entity.SetBody(std::string(bodyBytes, fill));
-  return entity.Encode();
+  return wire::EncodeMime({{"Content-Type", "application/x-kss"}}, std::string(bodyBytes, fill));
 }
 
 std::vector<Bytes> Fragments(const Bytes& entity, std::size_t room, const std::string& id = "id-1") {

@@ -8,26 +8,23 @@ namespace {
 std::string Text(const Bytes& bytes) { return std::string(AsText(bytes)); }
 
 TEST(Mime, EncodesFieldsInTheOrderRealPeersWriteThem) {
-  MimeEntity entity;
-  entity.AddField("MIME-Version", "1.0");
-  entity.AddField("Content-Transfer-Encoding", "binary");
-  entity.AddField("Content-Type", "application/x-kss");
-  entity.SetBody("<chunk id=\"1\"/>");
-  EXPECT_EQ(Text(entity.Encode()),
+  const Bytes encoded = EncodeMime(
+      {{"MIME-Version", "1.0"}, {"Content-Transfer-Encoding", "binary"}, {"Content-Type", "application/x-kss"}},
+      "<chunk id=\"1\"/>");
+  EXPECT_EQ(Text(encoded),
             "Content-Type: application/x-kss\r\nMIME-Version: 1.0\r\nContent-Transfer-Encoding: binary\r\n\r\n"
             "<chunk id=\"1\"/>");
 
-  MimeEntity bodyOnly;
-  bodyOnly.SetBody("just a body\r\n");
-  EXPECT_EQ(Text(bodyOnly.Encode()), "just a body\r\n") << "no blank line without fields";
+  EXPECT_EQ(Text(EncodeMime({}, "just a body\r\n")), "just a body\r\n") << "no blank line without fields";
 }
 
 TEST(Mime, CutsLongHeaderLinesButKeepsTheirEnd) {
-  MimeEntity entity;
-  entity.AddField("X", std::string(2000, 'v'));
-  const std::string encoded = Text(entity.Encode());
+  const std::string value(2000, 'v');
+  const std::string encoded = Text(EncodeMime({{"X", value}}, ""));
   EXPECT_EQ(encoded.find("\r\n"), 1021u);
   EXPECT_EQ(encoded.size(), 1023u + 2);
+  const std::string name(1500, 'n');
+  EXPECT_EQ(Text(EncodeMime({{name, "v"}}, "")), name.substr(0, 1021) + "\r\n\r\n") << "a long name alone is cut";
 }
 
 TEST(Mime, DecodesAHandWrittenEntityWithOtherOrderAndSpacing) {
@@ -51,15 +48,13 @@ TEST(Mime, DecodesAHandWrittenEntityWithOtherOrderAndSpacing) {
 }
 
 TEST(Mime, RoundTrips) {
-  MimeEntity entity;
-  entity.AddField("Content-Type", "application/x-kss");
-  entity.AddField("MIME-Version", "1.0");
   const std::string body = "<chunk id=\"7\">\r\n\r\n</chunk>";
-  entity.SetBody(body);
-  Result<MimeEntity> back = MimeEntity::Decode(entity.Encode());
+  const Bytes encoded = EncodeMime({{"Content-Type", "application/x-kss"}, {"MIME-Version", "1.0"}}, body);
+  Result<MimeEntity> back = MimeEntity::Decode(encoded);
   ASSERT_TRUE(back) << back.ErrorText();
   EXPECT_EQ(back->GetField("content-type"), "application/x-kss");
   EXPECT_EQ(AsText(back->Body()), body);
+  EXPECT_EQ(back->Body().data(), encoded.data() + encoded.size() - body.size()) << "the body is not copied";
 }
 
 TEST(Mime, LineEndsAndBadHeaders) {

@@ -66,10 +66,7 @@ TEST(Partial, FragmentsDecodeBackToTheirParametersAndPiece) {
   EXPECT_EQ((*fragment)->parameters.total, 4u);
   EXPECT_EQ((*fragment)->piece, piece);
 
-  MimeEntity chunk;
-  chunk.AddField("Content-Type", "application/x-kss");
-  chunk.SetBody("<chunk/>");
-  auto other = DecodePartialFragment(chunk.Encode());
+  auto other = DecodePartialFragment(EncodeMime({{"Content-Type", "application/x-kss"}}, "<chunk/>"));
   ASSERT_TRUE(other);
   EXPECT_FALSE(*other);
   EXPECT_FALSE(*DecodePartialFragment(AsBytes("no MIME at all")));
@@ -79,11 +76,8 @@ TEST(Partial, FragmentsDecodeBackToTheirParametersAndPiece) {
 // Every fragment fits the room given, the pieces in order make the entity again, the first begins with the
 // entity's own header, and only the last carries the total.
 TEST(Partial, CutterFillsEachMessageAndEndsWithTheTotal) {
-  MimeEntity entity;
-  entity.AddField("MIME-Version", "1.0");
-  entity.AddField("Content-Type", "application/x-kss");
-  entity.SetBody(std::string(10000, 'b'));
-  const Bytes whole = entity.Encode();
+  const Bytes whole =
+      EncodeMime({{"MIME-Version", "1.0"}, {"Content-Type", "application/x-kss"}}, std::string(10000, 'b'));
   for (std::size_t room : {std::size_t{200}, std::size_t{1000}, whole.size() + 200, std::size_t{5061}}) {
     SCOPED_TRACE(room);
     PartialCutter cutter(whole, "id-1");
