@@ -78,9 +78,11 @@ void EngineState::OnChannelMessage(const wire::Packet& packet) {
   if (channel == nullptr || !channel->joined) return;
   auto message = DecryptChannelMessage(*channel, packet.data, *sender, *channelId);
   if (!message) return Say(MessageType::Warning, "channel message dropped: " + message.ErrorText());
+  const bool signedMessage = message->signature.has_value();
+  if (!signedMessage && Known(sender->Raw())) return DeliverChannelMessage(channelId->Raw(), sender->Raw(), *message);
   Bytes senderRaw(sender->Raw().begin(), sender->Raw().end());
   std::vector<Bytes> keysFor;
-  if (message->signature && FetchKey(senderRaw)) keysFor.push_back(senderRaw);
+  if (signedMessage && FetchKey(senderRaw)) keysFor.push_back(senderRaw);
   if (keysFor.empty() && Known(senderRaw)) return DeliverChannelMessage(channelId->Raw(), senderRaw, *message);
   WhenKnown(
       {senderRaw},

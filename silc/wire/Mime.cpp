@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace silc::wire {
 namespace {
@@ -11,7 +10,8 @@ constexpr std::size_t kMaxLine = 1023;  // with its CRLF
 constexpr std::string_view kCrlf = "\r\n";
 constexpr std::uint32_t kBuckets = 11;
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// MIME names are ASCII: lower case whatever locale the host has set.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Case-insensitive ELF string hash; real peers write fields in the order of hash mod 11.
 std::uint32_t Bucket(std::string_view name) {
