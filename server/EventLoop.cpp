@@ -1,18 +1,55 @@
 #include "server/EventLoop.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace silc::server {
+namespace {
 
-void EventLoop::Watch(int fd, short events, FdHandler handler) {
-  watches_[fd] = Watch_{events, nextGeneration_++, std::move(handler)};
+// The epoll flags a watch asks for and reports are poll(2)'s, bit for bit.
+static_assert(EPOLLIN == POLLIN && EPOLLOUT == POLLOUT && EPOLLERR == POLLERR && EPOLLHUP == POLLHUP);
+constexpr std::uint32_t kReported = EPOLLIN | EPOLLOUT | EPOLLERR | EPOLLHUP;
+constexpr int kReadyPerRound = 64;
+
+}  // namespace
+
+Result<EventLoop> EventLoop::Create() {
+  Fd epoll(::epoll_create1(EPOLL_CLOEXEC));
+  if (epoll.Get() < 0) return Error{std::string("cannot create an epoll instance: ") + std::strerror(errno)};
+  return EventLoop(std::move(epoll));
+}
+
+// The event's data carries the descriptor and the generation of its watch.
+bool EventLoop::Register(int op, int fd, const Watch_& watch) {
+  epoll_event event{};
+  event.events = static_cast<std::uint16_t>(watch.events) & kReported;
+  event.data.u64 = (static_cast<std::uint64_t>(watch.generation) << 32) | static_cast<std::uint32_t>(fd);
+  return ::epoll_ctl(epoll_.Get(), op, fd, &event) == 0;
+}
+
+bool EventLoop::Watch(int fd, short events, FdHandler handler) {
+  const bool known = watches_.contains(fd);
+  Watch_ watch{events, nextGeneration_++, std::move(handler)};
+  // A descriptor watched again is changed in place; one the kernel no longer holds is added anew.
+  if (!(known && Register(EPOLL_CTL_MOD, fd, watch)) && !Register(EPOLL_CTL_ADD, fd, watch)) {
+    Unwatch(fd);
+    return false;
+  }
+  watches_[fd] = std::move(watch);
+  return true;
 }
 
 void EventLoop::SetEvents(int fd, short events) {
-  if (auto it = watches_.find(fd); it != watches_.end()) it->second.events = events;
+  auto it = watches_.find(fd);
+  if (it == watches_.end() || it->second.events == events) return;
+  it->second.events = events;
+  Register(EPOLL_CTL_MOD, fd, it->second);
 }
 
-void EventLoop::Unwatch(int fd) { watches_.erase(fd); }
+void EventLoop::Unwatch(int fd) {
+  if (watches_.erase(fd) != 0) ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+}
 
 EventLoop::TimerId EventLoop::After(Clock::duration delay, std::function<void()> callback) {
   TimerId id = nextTimer_++;
@@ -46,32 +83,26 @@ void EventLoop::RunDueTimers() {
   }
 }
 
-void EventLoop::Dispatch(const std::vector<pollfd>& ready, const std::vector<std::uint64_t>& generations) {
-  for (std::size_t i = 0; i < ready.size() && running_; ++i) {
-    if (ready[i].revents == 0) continue;
-    auto it = watches_.find(ready[i].fd);
+void EventLoop::Dispatch(std::span<const epoll_event> ready) {
+  for (const epoll_event& event : ready) {
+    if (!running_) return;
+    const int fd = static_cast<int>(event.data.u64 & 0xFFFFFFFFu);
+    auto it = watches_.find(fd);
     // Skip descriptors dropped (or closed and reused) by an earlier handler in this round.
-    if (it == watches_.end() || it->second.generation != generations[i]) continue;
+    if (it == watches_.end() || it->second.generation != static_cast<std::uint32_t>(event.data.u64 >> 32)) continue;
     FdHandler handler = it->second.handler;
-    handler(ready[i].revents);
+    handler(static_cast<short>(event.events & kReported));
   }
 }
 
 void EventLoop::Run() {
   running_ = true;
-  std::vector<pollfd> fds;
-  std::vector<std::uint64_t> generations;
+  epoll_event ready[kReadyPerRound];
   while (running_ && (!watches_.empty() || !timers_.empty())) {
-    fds.clear();
-    generations.clear();
-    for (const auto& [fd, watch] : watches_) {
-      fds.push_back(pollfd{fd, watch.events, 0});
-      generations.push_back(watch.generation);
-    }
-    int n = ::poll(fds.data(), fds.size(), NextTimeoutMs());
+    const int n = ::epoll_wait(epoll_.Get(), ready, kReadyPerRound, NextTimeoutMs());
     if (n < 0 && errno != EINTR) break;
     RunDueTimers();
-    if (n > 0) Dispatch(fds, generations);
+    if (n > 0) Dispatch(std::span<const epoll_event>(ready, static_cast<std::size_t>(n)));
     if (afterRound_) afterRound_();
   }
   running_ = false;

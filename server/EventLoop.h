@@ -1,25 +1,35 @@
-// A single-threaded poll(2) loop: file-descriptor watches and one-shot timers.
+// A single-threaded epoll(7) loop: file-descriptor watches and one-shot timers. Descriptors stay registered
+// with the kernel between rounds, so a round costs the ready descriptors, not all of them.
 #pragma once
 
 #include <poll.h>
+#include <sys/epoll.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
+#include <span>
+
+#include "server/Socket.h"
+#include "silc/core/Result.h"
 
 namespace silc::server {
 
 class EventLoop {
  public:
   using Clock = std::chrono::steady_clock;
+  // Called with what the descriptor is ready for, in poll(2) flags: POLLIN, POLLOUT, POLLERR, POLLHUP.
   using FdHandler = std::function<void(short revents)>;
   using TimerId = std::uint64_t;
 
-  // Calls handler with the poll revents whenever fd is ready for one of events. A handler may watch,
-  // change or drop any descriptor, its own included.
-  void Watch(int fd, short events, FdHandler handler);
+  // A loop on an epoll instance of its own; an error when the system gives none.
+  static Result<EventLoop> Create();
+
+  // Calls handler whenever fd is ready for one of events (POLLIN, POLLOUT; errors and hang-ups always). A
+  // handler may watch, change or drop any descriptor, its own included. A descriptor is dropped before it is
+  // closed. False when the kernel refused to watch fd.
+  bool Watch(int fd, short events, FdHandler handler);
   void SetEvents(int fd, short events);
   void Unwatch(int fd);
 
@@ -34,9 +44,11 @@ class EventLoop {
   void Stop() { running_ = false; }
 
  private:
+  explicit EventLoop(Fd epoll) : epoll_(std::move(epoll)) {}
+
   struct Watch_ {
     short events;
-    std::uint64_t generation;
+    std::uint32_t generation;  // tells a watch from an earlier one on the same descriptor number
     FdHandler handler;
   };
   struct Timer {
@@ -44,14 +56,16 @@ class EventLoop {
     std::function<void()> callback;
   };
 
+  bool Register(int op, int fd, const Watch_& watch);
   int NextTimeoutMs() const;
   void RunDueTimers();
-  void Dispatch(const std::vector<pollfd>& ready, const std::vector<std::uint64_t>& generations);
+  void Dispatch(std::span<const epoll_event> ready);
 
+  Fd epoll_;
   std::map<int, Watch_> watches_;
   std::map<TimerId, Timer> timers_;
   std::multimap<Clock::time_point, TimerId> timerOrder_;
-  std::uint64_t nextGeneration_ = 1;
+  std::uint32_t nextGeneration_ = 1;
   TimerId nextTimer_ = 1;
   std::function<void()> afterRound_;
   bool running_ = false;

@@ -34,15 +34,19 @@ std::string HostName() {
 Result<std::unique_ptr<Server>> Server::Create(Options options, keys::KeyPair key, const Log& log) {
   auto listening = Listen(options.address, options.port);
   if (!listening) return listening.TakeError();
-  return std::unique_ptr<Server>(new Server(std::move(options), std::move(key), log, std::move(*listening)));
+  auto loop = EventLoop::Create();
+  if (!loop) return loop.TakeError();
+  return std::unique_ptr<Server>(
+      new Server(std::move(options), std::move(key), log, std::move(*listening), std::move(*loop)));
 }
 
-Server::Server(Options options, keys::KeyPair key, const Log& log, Listening listening)
+Server::Server(Options options, keys::KeyPair key, const Log& log, Listening listening, EventLoop loop)
     : options_(std::move(options)),
       key_(std::move(key)),
       log_(log),
       listening_(std::move(listening)),
       serverName_(options_.serverName.empty() ? HostName() : options_.serverName),
+      loop_(std::move(loop)),
       registry_(IdFactory(listening_.address, listening_.port)) {}
 
 wire::Id Server::ServerId() const { return *wire::Id::Make(wire::IdType::Server, registry_.Ids().ServerId()); }
@@ -88,9 +92,13 @@ void Server::OnAccept() {
     Connection& ref = *conn;
     connections_.emplace(id, std::move(conn));
     log_.Info(ref.Peer(), "connection accepted");
-    loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
+    const bool watched = loop_.Watch(ref.Socket(), POLLIN, [this, id](short revents) {
       if (auto it = connections_.find(id); it != connections_.end()) OnSocket(*it->second, revents);
     });
+    if (!watched) {
+      Close(ref, "cannot watch the connection (epoll_ctl failed)");
+      continue;
+    }
     if (connections_.size() > options_.maxConnections) {
       Drop(ref, wire::StatusCode::ResourceLimit, "Server is full");
       continue;

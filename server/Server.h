@@ -37,7 +37,7 @@ class Server {
   EventLoop& Loop() { return loop_; }
 
  private:
-  Server(Options options, keys::KeyPair key, const Log& log, Listening listening);
+  Server(Options options, keys::KeyPair key, const Log& log, Listening listening, EventLoop loop);
 
   // Connections (Server.cpp).
   void OnAccept();

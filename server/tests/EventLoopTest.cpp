@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 namespace silc::server {
@@ -21,7 +22,9 @@ struct Pipe {
 };
 
 TEST(EventLoop, EventOfADroppedDescriptorNeverReachesItsSuccessor) {
-  EventLoop loop;
+  Result<EventLoop> created = EventLoop::Create();
+  ASSERT_TRUE(created) << created.ErrorText();
+  EventLoop& loop = *created;
   Pipe first, second;
   std::vector<std::string> calls;
   int reused = -1, writeEnd = -1;
@@ -52,8 +55,39 @@ TEST(EventLoop, EventOfADroppedDescriptorNeverReachesItsSuccessor) {
   ::close(writeEnd);
 }
 
+// Reading pauses with no events asked for: ready input is not reported until they are set again, but a hang-up
+// is reported also while paused.
+TEST(EventLoop, PausedDescriptorsReportOnlyHangUps) {
+  Result<EventLoop> created = EventLoop::Create();
+  ASSERT_TRUE(created) << created.ErrorText();
+  EventLoop& loop = *created;
+  Pipe input, hungUp;
+  std::vector<std::string> calls;
+  loop.Watch(input.fds[0], POLLIN, [&](short revents) {
+    calls.push_back(revents & POLLIN ? "input" : "other");
+    loop.Unwatch(input.fds[0]);
+  });
+  loop.SetEvents(input.fds[0], 0);
+  loop.Watch(hungUp.fds[0], POLLIN, [&](short revents) {
+    calls.push_back(revents & POLLHUP ? "hang-up" : "other");
+    loop.Unwatch(hungUp.fds[0]);
+  });
+  loop.SetEvents(hungUp.fds[0], 0);
+  ::close(hungUp.fds[1]);
+  hungUp.fds[1] = -1;
+  loop.After(std::chrono::milliseconds(30), [&] {
+    calls.push_back("resume");
+    loop.SetEvents(input.fds[0], POLLIN);
+  });
+  loop.After(std::chrono::milliseconds(200), [&] { loop.Stop(); });
+  loop.Run();
+  EXPECT_EQ(calls, (std::vector<std::string>{"hang-up", "resume", "input"}));
+}
+
 TEST(EventLoop, TimersFireInOrderAndCancelledOnesNever) {
-  EventLoop loop;
+  Result<EventLoop> created = EventLoop::Create();
+  ASSERT_TRUE(created) << created.ErrorText();
+  EventLoop& loop = *created;
   std::vector<int> fired;
   loop.After(std::chrono::milliseconds(30), [&] { fired.push_back(3); });
   loop.After(std::chrono::milliseconds(10), [&] { fired.push_back(1); });
