@@ -68,9 +68,11 @@ class Tally final : public KIChunkReceiver {
   bool ReceiveChunk(KIXMLNode1* chunk) override {
     const TiXmlElement* element = EngineNode(chunk)->ToElement();
     const std::int64_t now = Nanoseconds(Clock::now());
+    // Read as lightly as a host can, so that the figures are the object's work: no sscanf as the engine's
+    // QueryIntAttribute uses.
     int sequence = -1;
     std::int64_t sent = now;
-    element->QueryIntAttribute("n", &sequence);
+    if (const char* text = element->Attribute("n")) std::from_chars(text, text + std::strlen(text), sequence);
     if (const char* text = element->Attribute("t")) std::from_chars(text, text + std::strlen(text), sent);
     latencies.push_back(static_cast<double>(now - sent) * 1e-3);
     if (sequence != expected) disorder = true;
