@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,18 @@ struct Pipe {
   }
 };
 
-TEST(EventLoop, EventOfADroppedDescriptorNeverReachesItsSuccessor) {
+// A loop for one test: the system gives an epoll instance to any process that has descriptors left.
+EventLoop NewLoop() {
   Result<EventLoop> created = EventLoop::Create();
-  ASSERT_TRUE(created) << created.ErrorText();
-  EventLoop& loop = *created;
+  if (!created) {
+    std::fprintf(stderr, "%s\n", created.ErrorText().c_str());
+    std::abort();
+  }
+  return std::move(*created);
+}
+
+TEST(EventLoop, EventOfADroppedDescriptorNeverReachesItsSuccessor) {
+  EventLoop loop = NewLoop();
   Pipe first, second;
   std::vector<std::string> calls;
   int reused = -1, writeEnd = -1;
@@ -58,9 +68,7 @@ TEST(EventLoop, EventOfADroppedDescriptorNeverReachesItsSuccessor) {
 // Reading pauses with no events asked for: ready input is not reported until they are set again, but a hang-up
 // is reported also while paused.
 TEST(EventLoop, PausedDescriptorsReportOnlyHangUps) {
-  Result<EventLoop> created = EventLoop::Create();
-  ASSERT_TRUE(created) << created.ErrorText();
-  EventLoop& loop = *created;
+  EventLoop loop = NewLoop();
   Pipe input, hungUp;
   std::vector<std::string> calls;
   loop.Watch(input.fds[0], POLLIN, [&](short revents) {
@@ -85,9 +93,7 @@ TEST(EventLoop, PausedDescriptorsReportOnlyHangUps) {
 }
 
 TEST(EventLoop, TimersFireInOrderAndCancelledOnesNever) {
-  Result<EventLoop> created = EventLoop::Create();
-  ASSERT_TRUE(created) << created.ErrorText();
-  EventLoop& loop = *created;
+  EventLoop loop = NewLoop();
   std::vector<int> fired;
   loop.After(std::chrono::milliseconds(30), [&] { fired.push_back(3); });
   loop.After(std::chrono::milliseconds(10), [&] { fired.push_back(1); });
