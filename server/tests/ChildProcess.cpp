@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -76,6 +77,29 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
   return -1;
 }
 
+namespace {
+
+// CPU time of the process to the nanosecond: the scheduler's run time of each of its threads. /proc/PID/stat
+// counts whole clock ticks, too coarse for a short run. Nullopt where the kernel keeps no such figure.
+std::optional<double> RunSeconds(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator threads("/proc/" + std::to_string(pid) + "/task", error);
+  if (error) return std::nullopt;
+  unsigned long long nanoseconds = 0;
+  bool any = false;
+  for (const auto& thread : threads) {
+    std::ifstream schedstat(thread.path() / "schedstat");
+    unsigned long long onCpu = 0;
+    if (!(schedstat >> onCpu)) continue;
+    nanoseconds += onCpu;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return static_cast<double>(nanoseconds) * 1e-9;
+}
+
+}  // namespace
+
 ProcessUsage ChildProcess::Usage() const {
   ProcessUsage usage;
   std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
@@ -89,7 +113,8 @@ ProcessUsage ChildProcess::Usage() const {
     if (i == 14) utime = std::stoul(field);
     if (i == 15) stime = std::stoul(field);
   }
-  usage.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  usage.cpuSeconds = RunSeconds(pid_).value_or(static_cast<double>(utime + stime) /
+                                                static_cast<double>(::sysconf(_SC_CLK_TCK)));
   std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
   while (std::getline(status, line)) {
     if (line.starts_with("VmRSS:")) usage.rssKb = std::stol(line.substr(6));

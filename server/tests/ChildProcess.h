@@ -12,7 +12,7 @@
 namespace silc::server::testing {
 
 struct ProcessUsage {
-  double cpuSeconds = 0;  // user and system time so far
+  double cpuSeconds = 0;  // user and system time so far, to the nanosecond where the kernel tells
   long rssKb = 0;
   long peakKb = 0;  // highest resident set so far
 };
