@@ -115,9 +115,8 @@ void Server::OnSocket(Connection& conn, short revents) {
     if (!connections_.contains(conn.Id())) return;
   }
   if (revents & POLLOUT) {
-    if (auto flushed = conn.Flush(); !flushed) return CloseAfterInput(conn, flushed.ErrorText());
+    if (auto flushed = conn.Flush(); !flushed) CloseAfterInput(conn, flushed.ErrorText());
   }
-  if (revents & POLLNVAL) Close(conn, "connection lost");
 }
 
 bool Server::ReadPackets(Connection& conn) {
