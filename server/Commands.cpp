@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "silc/wire/NamePrep.h"
 #include "server/Server.h"
 

@@ -1,7 +1,5 @@
 #include "server/ServerKey.h"
 
-#include <cstdio>
-
 namespace silc::server {
 
 Result<keys::StoredKeyPair> LoadOrCreateServerKey(const std::string& publicPath, const std::string& privatePath,

@@ -1,13 +1,10 @@
 #include "server/tests/ServerProcess.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #ifndef SILC_LOCAL_SERVER_PATH
 #error "SILC_LOCAL_SERVER_PATH must name the server executable"
