@@ -32,8 +32,10 @@ void Server::HandleCommand(Connection& conn, ByteView payload) {
   // Faster than the pacer allows: the command waits its turn, in order with those already waiting.
   if (conn.heldCommands.size() >= Connection::kMaxHeldCommands && !IsLookup(cmd->command))
     return Drop(conn, wire::StatusCode::ResourceLimit, "Too many commands (flood)");
-  log_.Packet(conn.Peer(), "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd->command))) +
-                               " held, " + std::to_string(conn.heldCommands.size() + 1) + " waiting");
+  log_.Packet(conn.Peer(), [&] {
+    return "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd->command))) + " held, " +
+           std::to_string(conn.heldCommands.size() + 1) + " waiting";
+  });
   conn.heldCommands.emplace_back(payload.begin(), payload.end());
   ScheduleHeldCommands(conn);
 }
@@ -60,7 +62,8 @@ void Server::RunHeldCommands(ConnectionId id) {
 }
 
 void Server::RunCommand(Connection& conn, const wire::CommandPayload& cmd) {
-  log_.Packet(conn.Peer(), "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd.command))));
+  log_.Packet(conn.Peer(),
+              [&] { return "command " + std::string(wire::CommandName(static_cast<std::uint8_t>(cmd.command))); });
   using C = wire::CommandId;
   switch (cmd.command) {
     case C::Whois: return CommandWhois(conn, cmd);
