@@ -68,16 +68,17 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
   wire::Id channelId = ChannelIdOf(*channel);
   Bytes channelIdPayload = wire::EncodeIdPayload(channelId);
   Bytes clientIdPayload = wire::EncodeIdPayload(ClientIdOf(client));
-  Bytes keyPayload = wire::EncodeChannelKey(*wire::ChannelId::From(channelId), Registry::kChannelCipher, channel->key);
+  // Left empty, and so out of the reply, when no key is sent.
+  Bytes keyPayload =
+      sendKey ? wire::EncodeChannelKey(*wire::ChannelId::From(channelId), Registry::kChannelCipher, channel->key)
+              : Bytes{};
   Bytes modes;
   Bytes members = JoinReplyMembers(*channel, modes);
   Bytes mode = U32(channel->mode), createdFlag = U32(created ? 1 : 0);
   Bytes count = U32(static_cast<std::uint32_t>(channel->members.size()));
-  std::vector<wire::Argument> reply{{2, AsBytes(channel->name)}, {3, channelIdPayload}, {4, clientIdPayload},
-                                    {5, mode},  {6, createdFlag}, {7, keyPayload}, {11, AsBytes(Registry::kChannelHmac)},
-                                    {12, count}, {13, members},   {14, modes}};
-  if (!sendKey) std::erase_if(reply, [](const wire::Argument& a) { return a.type == 7; });
-  Reply(conn, cmd.command, cmd.ident, {}, reply);
+  Reply(conn, cmd.command, cmd.ident, {},
+        {{2, AsBytes(channel->name)}, {3, channelIdPayload}, {4, clientIdPayload}, {5, mode}, {6, createdFlag},
+         {7, keyPayload}, {11, AsBytes(Registry::kChannelHmac)}, {12, count}, {13, members}, {14, modes}});
   SendChannelNotify(*channel, wire::NotifyType::Join, {{1, clientIdPayload}, {2, channelIdPayload}});
 }
 
