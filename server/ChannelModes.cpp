@@ -1,7 +1,5 @@
 // CMODE: the channel's mode. Only the private-key mode (0x4) can be changed here: while it is set the members
 // use keys of their own, so the server hands out no channel key; clearing it gives the channel a fresh one.
-#include <algorithm>
-
 #include "server/Server.h"
 
 namespace silc::server {
@@ -17,12 +15,6 @@ Bytes U32(std::uint32_t value) {
   return out;
 }
 
-const Member* MemberOf(const Channel& channel, const Client& client) {
-  auto it = std::find_if(channel.members.begin(), channel.members.end(),
-                         [&](const Member& m) { return m.client == &client; });
-  return it == channel.members.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 bool Server::UsesPrivateKeys(const Channel& channel) { return (channel.mode & kPrivateKeyMode) != 0; }
@@ -33,7 +25,7 @@ void Server::CommandCmode(Connection& conn, const wire::CommandPayload& cmd) {
   Channel* channel = JoinedChannelArgument(conn, cmd);
   if (!channel) return;
   const ByteView idArg = *cmd.arguments.Get(1);
-  const Member* member = MemberOf(*channel, *conn.client);
+  const Member* member = FindMember(*channel, *conn.client);
 
   std::uint32_t mode = channel->mode;
   if (auto maskArg = cmd.arguments.Get(2)) {

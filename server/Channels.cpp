@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "silc/wire/NamePrep.h"
 #include "server/Server.h"
 #include "silc/wire/ChannelKey.h"
@@ -14,10 +12,6 @@ Bytes U32(std::uint32_t value) {
   Bytes out;
   ByteWriter(out).U32(value);
   return out;
-}
-
-bool IsMember(const Channel& channel, const Client& client) {
-  return std::any_of(channel.members.begin(), channel.members.end(), [&](const Member& m) { return m.client == &client; });
 }
 }  // namespace
 
@@ -51,7 +45,7 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
   std::string_view name = AsText(*nameArg).substr(0, kMaxChannelName);
   auto prepared = wire::PrepareChannelName(name);
   if (!prepared) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::BadChannel);
-  if (Channel* existing = registry_.FindChannelByName(*prepared); existing && IsMember(*existing, client)) {
+  if (Channel* existing = registry_.FindChannelByName(*prepared); existing && FindMember(*existing, client)) {
     Bytes channelId = wire::EncodeIdPayload(ChannelIdOf(*existing));
     return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UserOnChannel, {{2, *idArg}, {3, channelId}});
   }
@@ -92,7 +86,7 @@ Channel* Server::JoinedChannelArgument(Connection& conn, const wire::CommandPayl
   Channel* channel = id && id->Type() == wire::IdType::Channel ? registry_.FindChannel(id->Raw()) : nullptr;
   const wire::StatusCode status = !id || id->Type() != wire::IdType::Channel ? wire::StatusCode::BadChannelId
                                   : channel == nullptr                        ? wire::StatusCode::NoSuchChannelId
-                                  : !IsMember(*channel, *conn.client)         ? wire::StatusCode::NotOnChannel
+                                  : !FindMember(*channel, *conn.client)       ? wire::StatusCode::NotOnChannel
                                                                               : wire::StatusCode::Ok;
   if (status == wire::StatusCode::Ok) return channel;
   ReplyError(conn, cmd.command, cmd.ident, status, {{2, *idArg}});
@@ -125,7 +119,7 @@ void Server::SignOff(Client& client, std::string_view message) {
 void Server::RelayChannelMessage(Connection& conn, wire::Packet& packet) {
   Client& sender = *conn.client;
   Channel* channel = packet.dst.Type() == wire::IdType::Channel ? registry_.FindChannel(packet.dst.Raw()) : nullptr;
-  if (!channel || !IsMember(*channel, sender)) {
+  if (!channel || !FindMember(*channel, sender)) {
     Bytes status{static_cast<std::uint8_t>(channel ? wire::StatusCode::NotOnChannel : wire::StatusCode::NoSuchChannelId)};
     Bytes id = wire::EncodeIdPayload(packet.dst);
     return SendNotify(conn, wire::NotifyType::Error, {{1, status}, {2, id}});

@@ -47,8 +47,7 @@ Server::ReplyItem Server::WhoisItem(const Client& client) const {
   Bytes channels, modes;
   for (const Channel* channel : client.channels) {
     ByteWriter(channels).Len16(channel->name).Len16(channel->id).U32(channel->mode);
-    auto member = std::find_if(channel->members.begin(), channel->members.end(),
-                               [&](const Member& m) { return m.client == &client; });
+    const Member* member = FindMember(*channel, client);
     ByteWriter(modes).U32(member->mode);
   }
   item.arguments.emplace_back(6, std::move(channels));

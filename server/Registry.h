@@ -54,6 +54,13 @@ struct Channel {
   std::uint32_t mode = 0;
 };
 
+// The client's membership of the channel; null when it is not on it.
+inline const Member* FindMember(const Channel& channel, const Client& client) {
+  auto it = std::find_if(channel.members.begin(), channel.members.end(),
+                         [&](const Member& m) { return m.client == &client; });
+  return it == channel.members.end() ? nullptr : &*it;
+}
+
 class Registry {
  public:
   // Channel cipher and MAC every client supports.
