@@ -83,11 +83,12 @@ Channel* Server::JoinedChannelArgument(Connection& conn, const wire::CommandPayl
     return nullptr;
   }
   auto id = wire::DecodeIdPayload(*idArg);
-  Channel* channel = id && id->Type() == wire::IdType::Channel ? registry_.FindChannel(id->Raw()) : nullptr;
-  const wire::StatusCode status = !id || id->Type() != wire::IdType::Channel ? wire::StatusCode::BadChannelId
-                                  : channel == nullptr                        ? wire::StatusCode::NoSuchChannelId
-                                  : !FindMember(*channel, *conn.client)       ? wire::StatusCode::NotOnChannel
-                                                                              : wire::StatusCode::Ok;
+  const bool channelId = id && id->Type() == wire::IdType::Channel;
+  Channel* channel = channelId ? registry_.FindChannel(id->Raw()) : nullptr;
+  const wire::StatusCode status = !channelId                           ? wire::StatusCode::BadChannelId
+                                  : channel == nullptr                  ? wire::StatusCode::NoSuchChannelId
+                                  : !FindMember(*channel, *conn.client) ? wire::StatusCode::NotOnChannel
+                                                                        : wire::StatusCode::Ok;
   if (status == wire::StatusCode::Ok) return channel;
   ReplyError(conn, cmd.command, cmd.ident, status, {{2, *idArg}});
   return nullptr;
