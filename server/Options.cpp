@@ -128,6 +128,7 @@ Status ApplyConfigFile(Options& options, const std::string& path) {
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
+  std::string configFile;
   std::vector<Given> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     Given option{Canonical(args[i])};
@@ -149,14 +150,14 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     }
     if (option.name == "--config") {
       if (option.value.empty()) return Error{"option --config needs a file name"};
-      options.configFile = option.value;
+      configFile = option.value;
     } else {
       given.push_back(std::move(option));
     }
   }
   // The file first, so that the command line overrides it.
-  if (!options.configFile.empty()) {
-    if (auto read = ApplyConfigFile(options, options.configFile); !read) return read.TakeError();
+  if (!configFile.empty()) {
+    if (auto read = ApplyConfigFile(options, configFile); !read) return read.TakeError();
   }
   for (const auto& option : given) {
     if (auto set = Apply(options, option); !set) return Error{"option " + option.name + ": " + set.ErrorText()};

@@ -22,7 +22,6 @@ struct Options {
   unsigned handshakeTimeoutSecs = 30;
   unsigned idleTimeoutSecs = 0;  // 0: idle clients stay connected
   unsigned heartbeatSecs = 300;
-  std::string configFile;  // --config: read before the rest of the command line, which overrides it
   bool verbose = false;
   bool help = false;
   bool version = false;
