@@ -109,8 +109,9 @@ Status ApplyEntry(Options& options, const ConfigEntry& entry) {
     options.*(flag->second) = entry.value == "yes";
     return Done{};
   }
-  if (!ValueOptions().contains(name)) return Error{"unknown key '" + entry.key + "'"};
-  if (auto set = Apply(options, {name, entry.value, true}); !set) return Error{entry.key + ": " + set.ErrorText()};
+  auto setter = ValueOptions().find(name);
+  if (setter == ValueOptions().end()) return Error{"unknown key '" + entry.key + "'"};
+  if (auto set = setter->second(options, entry.value); !set) return Error{entry.key + ": " + set.ErrorText()};
   return Done{};
 }
 
