@@ -35,7 +35,8 @@ class Connection {
   // Output buffer capacity kept once the queue is empty: a burst may grow it to megabytes, idle links give
   // that back.
   static constexpr std::size_t kKeepCapacity = 256 << 10;
-  // Commands the pacer holds back for a client, at most; reading from it pauses while that many wait.
+  // Commands the pacer holds back for a client before any further one but a look-up (WHOIS, IDENTIFY) drops it
+  // as a flood; reading from it pauses while that many wait.
   static constexpr std::size_t kMaxHeldCommands = 128;
 
   Connection(ConnectionId id, Fd fd, std::string peer);
