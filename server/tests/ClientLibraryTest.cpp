@@ -137,7 +137,6 @@ TEST_F(ClientLibrary, ConnectsJoinsAndReadsMessagesWithResolvedNicknames) {
 }
 
 using Messages = std::vector<std::pair<std::string, std::string>>;
-constexpr std::uint32_t kPrivateKeyMode = 0x4;
 constexpr std::uint8_t kCmode = 17, kNoChannelPriv = 39;
 
 bool Replied(const Member& m, std::uint8_t command, std::uint8_t status) {
@@ -149,15 +148,17 @@ bool Replied(const Member& m, std::uint8_t command, std::uint8_t status) {
 TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
   Member& alice = Joined("alice");
   ASSERT_NE(alice.client->AddChannelPrivateKey(alice.conn, alice.channel, AsBytes("s3cret")), 0u);
-  ASSERT_NE(alice.client->SetChannelMode(alice.conn, alice.channel, alice.channel->mode | kPrivateKeyMode), 0);
+  ASSERT_NE(alice.client->SetChannelMode(alice.conn, alice.channel,
+                                         alice.channel->mode | client::kChannelModePrivateKey),
+            0);
   ASSERT_TRUE(RunUntil([&] { return Replied(alice, kCmode, 0); })) << server.Log();
-  EXPECT_EQ(alice.channel->mode, kPrivateKeyMode);
+  EXPECT_EQ(alice.channel->mode, client::kChannelModePrivateKey);
 
   // Joining a channel in private-key mode gets no channel key and is a normal join.
   Member& bob = Joined("bob");
   Member& carol = Joined("carol");
   Member& dave = Joined("dave");
-  EXPECT_EQ(bob.channel->mode, kPrivateKeyMode);
+  EXPECT_EQ(bob.channel->mode, client::kChannelModePrivateKey);
   ASSERT_NE(bob.client->AddChannelPrivateKey(bob.conn, bob.channel, AsBytes("s3cret")), 0u);
   ASSERT_NE(dave.client->AddChannelPrivateKey(dave.conn, dave.channel, AsBytes("another")), 0u);
   EXPECT_FALSE(carol.client->SendChannelMessage(carol.conn, carol.channel, 0, AsBytes("no key to send with")));
@@ -174,7 +175,7 @@ TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
   EXPECT_EQ(alice.messages, (Messages{{"bob", "for alice only"}}));
   EXPECT_TRUE(carol.messages.empty());
   EXPECT_TRUE(dave.messages.empty());
-  EXPECT_EQ(carol.channel->mode, kPrivateKeyMode);
+  EXPECT_EQ(carol.channel->mode, client::kChannelModePrivateKey);
   EXPECT_EQ(bob.modeChanges, 0);  // set before bob came
 }
 
@@ -183,7 +184,7 @@ TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
 TEST_F(ClientLibrary, ClearingPrivateKeyModeBringsBackTheChannelKeyExceptForPrivateOnlyMembers) {
   Member& alice = Joined("alice");
   alice.client->AddChannelPrivateKey(alice.conn, alice.channel, AsBytes("s3cret"));
-  alice.client->SetChannelMode(alice.conn, alice.channel, kPrivateKeyMode);
+  alice.client->SetChannelMode(alice.conn, alice.channel, client::kChannelModePrivateKey);
   ASSERT_TRUE(RunUntil([&] { return Replied(alice, kCmode, 0); }));
   Member& bob = Joined("bob");
   Member& carol = Joined("carol");
