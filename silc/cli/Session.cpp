@@ -1,6 +1,8 @@
 #include "silc/cli/Session.h"
 
+#include <openssl/crypto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,13 +11,9 @@
 #include <string>
 #include <thread>
 
-#include <openssl/crypto.h>
-
-#include <algorithm>
-
 #include "silc/client/Client.h"
-#include "silc/client/PartialAssembler.h"
 #include "silc/client/OutputDrain.h"
+#include "silc/client/PartialAssembler.h"
 #include "silc/client/TerminalText.h"
 #include "silc/keys/FileIo.h"
 #include "silc/keys/PublicKey.h"

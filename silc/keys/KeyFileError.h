@@ -20,7 +20,7 @@ enum class KeyFileFault {
 struct KeyFileError {
   std::string message;  // what is wrong, after the file's name when one is known
   KeyFileFault fault;
-  std::string file;  // the file at fault; empty for bytes decoded in memory
+  std::string file;  // the file at fault; empty for bytes decoded in memory and for a pair not saved
 };
 
 template <class T>

@@ -6,13 +6,12 @@
 
 #include "silc/core/Bytes.h"
 #include "silc/ske/Status.h"
+#include "silc/wire/SignedPayload.h"
 
 namespace silc::ske {
 
-constexpr std::uint16_t kSilcPublicKeyType = 1;
-
 struct KePayload {
-  std::uint16_t publicKeyType = kSilcPublicKeyType;
+  std::uint16_t publicKeyType = wire::kSilcPublicKey;
   Bytes publicKey;   // the whole SILC public key blob, length prefix included; may be empty
   Bytes publicData;  // e or f, minimal big-endian
   Bytes signature;

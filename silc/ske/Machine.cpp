@@ -104,7 +104,7 @@ Machine::Flow Machine::AwaitAcceptance(const char* whose) {
 std::optional<SkeError> Machine::PeerKey(const KePayload& payload, const char* whose, Session& session) {
   if (payload.publicKey.empty())
     return SkeError{SkeStatus::PublicKeyNotProvided, std::string(whose) + " public key is missing"};
-  if (payload.publicKeyType != kSilcPublicKeyType)
+  if (payload.publicKeyType != wire::kSilcPublicKey)
     return SkeError{SkeStatus::UnsupportedPublicKey, std::string(whose) + " public key is not a SILC key"};
   auto key = keys::PublicKey::FromBlob(payload.publicKey);
   if (!key) return SkeError{SkeStatus::UnsupportedPublicKey, std::string(whose) + " public key: " + key.ErrorText()};

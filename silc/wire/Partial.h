@@ -52,8 +52,8 @@ class PartialCutter {
   bool Done() const { return offset_ == entity_.size() && number_ > 0; }
   // Entity bytes not yet cut.
   std::size_t Remaining() const { return entity_.size() - offset_; }
-  // The next fragment, at most maxMessage bytes long; nullopt when done or when maxMessage leaves no room for
-  // a piece after the fragment's header.
+  // The next fragment, at most maxMessage bytes long; nullopt when done, when maxMessage leaves no room for a
+  // piece after the fragment's header, or once kMaxPartialNumber fragments were cut.
   std::optional<Bytes> Next(std::size_t maxMessage);
 
  private:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "KeyFileDir.h"
 #include "TestKey.h"
 #include "silc/keys/FileIo.h"
 
@@ -24,19 +25,7 @@ std::string Hex(ByteView bytes) {
   return out;
 }
 
-class KeyFileDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("silc-keys-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
+using test::KeyFileDir;
 
 // Files built from the documented layout by fixtures/make-fixtures.py, not by this library.
 TEST(KeyFileFixture, PublicKeyLoadsAndReencodesByteForByte) {

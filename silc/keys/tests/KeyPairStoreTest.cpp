@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "KeyFileDir.h"
 #include "TestKey.h"
 #include "silc/keys/FileIo.h"
 #include "silc/keys/KeyFiles.h"
@@ -19,17 +20,13 @@ namespace fs = std::filesystem;
 
 const Identifier kOwner = DefaultIdentifier("user", "host.example", "A User");
 
-class KeyPairStoreTest : public ::testing::Test {
+class KeyPairStoreTest : public test::KeyFileDir {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("silc-store-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    pub_ = (dir_ / "k.pub").string();
-    prv_ = (dir_ / "k.prv").string();
+    KeyFileDir::SetUp();
+    pub_ = Path("k.pub");
+    prv_ = Path("k.prv");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Every file in the directory with its bytes.
   std::map<std::string, Bytes> Contents() const {
@@ -39,7 +36,6 @@ class KeyPairStoreTest : public ::testing::Test {
     return files;
   }
 
-  fs::path dir_;
   std::string pub_, prv_;
 };
 

@@ -89,7 +89,7 @@ TEST(KePayload, MatchesTheDocumentedLayoutAndAppliesTheMinimums) {
   Bytes key(40, 0xaa), value(16, 0x55), sig(3, 0x11);
   KePayload p;
   ASSERT_FALSE(DecodeKePayload(HandKe(key, value, sig), true, p));
-  EXPECT_EQ(p.publicKeyType, kSilcPublicKeyType);
+  EXPECT_EQ(p.publicKeyType, wire::kSilcPublicKey);
   EXPECT_EQ(p.publicKey, key);
   EXPECT_EQ(p.publicData, value);
   EXPECT_EQ(p.signature, sig);
