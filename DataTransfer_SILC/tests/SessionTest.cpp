@@ -407,7 +407,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
   BringUp(a, "a");
   ASSERT_TRUE(JoinAlone(a));
-  EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
+  EXPECT_NE(a.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
   BringUp(b, "b");
   BringUp(outsider, "outsider");
   ASSERT_TRUE(DriveUntil([&] {
@@ -444,7 +444,7 @@ TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
   BringUp(a, "a");
   ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
   DriveRounds(100);
-  EXPECT_EQ(a.joinedChannel->mode & 0x4, 0u);
+  EXPECT_EQ(a.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
   SendChunk(a, "must stay home");
   SendChunk(a, "this too");
   DriveRounds(200);
