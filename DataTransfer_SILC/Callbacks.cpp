@@ -7,18 +7,12 @@
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/wire/Names.h"
+#include "silc/wire/Notify.h"
 
 namespace Kestrova::callbacks {
 namespace {
 
 constexpr std::size_t kSayLimit = 199;
-constexpr std::uint16_t kNotifyNone = 0;
-constexpr std::uint16_t kNotifyJoin = 2;
-constexpr std::uint16_t kNotifyLeave = 3;
-constexpr std::uint16_t kNotifySignoff = 4;
-constexpr std::uint16_t kNotifyMotd = 9;
-constexpr std::uint16_t kNotifyKicked = 12;
-constexpr std::uint16_t kNotifyKilled = 13;
 
 SilcDataTransfer* TransferOf(Connection* conn) {
   return conn != nullptr ? static_cast<SilcDataTransfer*>(conn->Context()) : nullptr;
@@ -65,20 +59,21 @@ void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEnt
 }
 
 void OnNotify(Client*, Connection* conn, const Notification& notification) {
-  switch (notification.type) {
-    case kNotifyNone:
+  using silc::wire::NotifyType;
+  switch (static_cast<NotifyType>(notification.type)) {
+    case NotifyType::None:
       WriteLine(stdout, {"--- ", notification.text});
       break;
-    case kNotifyJoin:
+    case NotifyType::Join:
       WriteLine(stdout, {"Join: ", NicknameOrUnknown(notification.client ? notification.client->nickname : "")});
       break;
-    case kNotifyMotd:
+    case NotifyType::Motd:
       WriteLine(stdout, {notification.text});
       break;
-    case kNotifyLeave:
-    case kNotifySignoff:
-    case kNotifyKicked:
-    case kNotifyKilled:
+    case NotifyType::Leave:
+    case NotifyType::Signoff:
+    case NotifyType::Kicked:
+    case NotifyType::Killed:
       if (SilcDataTransfer* transfer = TransferOf(conn); transfer != nullptr && notification.client != nullptr)
         transfer->OnMemberGone(notification.client->id);
       break;

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "DataTransfer_SILC/Output.h"
-#include "silc/client/TerminalText.h"
 #include "silc/keys/KeyFiles.h"
 
 namespace Kestrova {
@@ -63,8 +62,7 @@ void RefusalReport::Report(std::string_view nickname, ChunkRefusal refusal) {
     return;
   }
   reported_.insert(std::move(entry));
-  WriteLine(stderr, {"MyBot: Chunk from ", silc::client::MaskControlCharacters(NicknameOrUnknown(nickname)),
-                     " dropped: ", Reason(refusal)});
+  WriteLine(stderr, {"MyBot: Chunk from ", ShownNickname(nickname), " dropped: ", Reason(refusal)});
 }
 
 }  // namespace Kestrova

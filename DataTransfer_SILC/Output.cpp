@@ -14,9 +14,12 @@ void WriteLine(std::FILE* stream, std::initializer_list<std::string_view> parts)
   std::fflush(stream);
 }
 
+std::string ShownNickname(std::string_view nickname) {
+  return silc::client::MaskControlCharacters(NicknameOrUnknown(nickname));
+}
+
 void WriteChatLine(std::string_view tag, std::string_view nickname, std::string_view text) {
-  using silc::client::MaskControlCharacters;
-  WriteLine(stdout, {tag, "<", MaskControlCharacters(NicknameOrUnknown(nickname)), "> ", MaskControlCharacters(text)});
+  WriteLine(stdout, {tag, "<", ShownNickname(nickname), "> ", silc::client::MaskControlCharacters(text)});
 }
 
 }  // namespace Kestrova

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace Kestrova {
@@ -16,6 +17,9 @@ constexpr std::string_view kUnknownNickname = "(unknown)";
 inline std::string_view NicknameOrUnknown(std::string_view nickname) {
   return nickname.empty() ? kUnknownNickname : nickname;
 }
+
+// A peer's nickname as a line shows it: NicknameOrUnknown with its control characters masked.
+std::string ShownNickname(std::string_view nickname);
 
 // tag, "<", the nickname, "> " and the text on standard output, as one line: the peer's nickname and text with
 // their control characters masked, so that nothing a peer sends acts on the terminal.

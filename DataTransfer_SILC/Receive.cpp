@@ -6,7 +6,6 @@
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
-#include "silc/client/TerminalText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
 
@@ -33,7 +32,7 @@ void SilcDataTransfer::HandleSignedLine(std::string_view nickname, std::string_v
                                         const silc::client::SignatureCheck& signature) {
   using silc::client::SignatureStatus;
   if (signature.status == SignatureStatus::Verified) return WriteChatLine("[SIGNED] ", nickname, text);
-  const std::string shown = silc::client::MaskControlCharacters(NicknameOrUnknown(nickname));
+  const std::string shown = ShownNickname(nickname);
   if (signature.status == SignatureStatus::Failed)
     WriteLine(stderr, {"MyBot: signature of ", shown, "'s message does not verify"});
   else

@@ -1,8 +1,8 @@
 #include "host/SecretFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace Kestrova::host {
 namespace {

@@ -139,7 +139,6 @@ class PlainReader {
     at_ = at;
     if (first == none) return true;
     value.append(text + piece, wordEnd - piece);
-    if (first == std::string_view::npos) return true;
     auto* node = new TiXmlText(value);
     SetPlace(*node, first);
     parent.LinkEndChild(node);

@@ -14,10 +14,6 @@ namespace {
 // bytes; without it, it would keep only the low byte of each.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-}  // namespace
-
-namespace {
-
 // Characters that the engine's encoding leaves as they are: printable ASCII but for the five it writes as
 // entities.
 bool WrittenAsIs(std::string_view text) {

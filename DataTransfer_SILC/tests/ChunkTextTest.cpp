@@ -73,7 +73,6 @@ TEST(OutgoingChunkText, ANodeThatIsNoElementGoesOutUnchanged) {
   EXPECT_EQ(OutgoingChunkText(NodeFace(text.get()), PlaceholderMaps("X")), "==clientID==");
 }
 
-
 // A receiver may send the document of the chunk it was given, or any node of a tree: each goes out as its text
 // form, and the tree it belongs to stays as it was.
 TEST(OutgoingChunkText, NodesThatAreNoElementsGoOutAsTheirTextForm) {

@@ -16,7 +16,6 @@
 #include "silc/client/Client.h"
 #include "silc/wire/Partial.h"
 #include "server/tests/ServerProcess.h"
-#include "silc/client/Client.h"
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -149,10 +148,7 @@ TEST_F(SessionTest, ALatinChunkArrivesAndItsDocumentSentOnArrivesBack) {
   a.Subscribe(&atA, kKind);
   DocumentResender resender(b);
   b.Subscribe(&resender, kKind);
-  BringUp(a, "a");
-  BringUp(b, "b");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
-  DriveRounds(100);
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   SendChunk(a, "M\xFCller");
   ASSERT_TRUE(DriveUntil([&] { return !atA.received.empty(); }));
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("M\xFCller")});
@@ -203,10 +199,7 @@ XmlOwned<TiXmlElement> NestedChunk(std::size_t elements) {
 }
 
 TEST_F(SessionTest, AChunkNestedDeeperThanReceiversReadIsNotSentAndTheSenderIsTold) {
-  BringUp(a, "a");
-  BringUp(b, "b");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
-  DriveRounds(100);
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   const auto deepest = NestedChunk(kMaxXmlNesting), deeper = NestedChunk(kMaxXmlNesting + 1);
   ::testing::internal::CaptureStderr();
   a.Send(NodeFace(deeper.get()));
@@ -241,7 +234,7 @@ TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {
 // Messages of one byte below, at and above what one channel message carries, and one far larger, arrive whole and
 // in the order sent: the ones that fit wait behind the fragments of those sent before them.
 TEST_F(SessionTest, ChunksOfAnySizeArriveWholeInTheOrderSent) {
-  BringUpBoth();
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   const std::size_t max = a.client->MaxChannelMessage(a.connection, a.joinedChannel);
   ASSERT_GT(max, 60000u);
   std::vector<std::string> sent;
@@ -276,7 +269,7 @@ TEST_F(SessionTest, ASignedChunkInFragmentsArrivesWhereItsSignerIsTrusted) {
 // Stop right after Send of a chunk far larger than one message: what Send accepted still goes out, all of its
 // fragments with it, and the chunk arrives whole.
 TEST_F(SessionTest, AChunkInFragmentsSentJustBeforeStopArrivesWhole) {
-  BringUpBoth();
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   const std::string sent = SendChunkOfMessageSize(a, "last words", std::size_t{4} << 20);
   a.Stop();
   float result = 0.0f;
@@ -290,7 +283,7 @@ TEST_F(SessionTest, AChunkInFragmentsSentJustBeforeStopArrivesWhole) {
 
 // The first fragment of a chunk that never comes whole: the sender's sign-off ends its assembly at once.
 TEST_F(SessionTest, ASenderThatStopsMidChunkLeavesNoAssemblyBehind) {
-  BringUpBoth();
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   const silc::Bytes first = silc::wire::EncodePartialFragment({"cut", 1, {}}, EncodeChunkMessage("<chunk id="));
   ASSERT_TRUE(a.client->SendChannelMessage(a.connection, a.joinedChannel, SilcDataTransfer::kDataFlag, first));
   ASSERT_TRUE(DriveUntil([&] { return b.partials.Assemblies() == 1; }));
@@ -302,10 +295,7 @@ TEST_F(SessionTest, ASenderThatStopsMidChunkLeavesNoAssemblyBehind) {
 // A burst far larger than the socket takes at once, then Stop at once, as a host that ends after sending does:
 // RunStep reports 0.0 while the chunks still go out and then 1.0; each arrives once, in order.
 TEST_F(SessionTest, ChunksSentJustBeforeStopAllArriveAndRunStepSaysWhenTheyWentOut) {
-  BringUp(a, "a");
-  BringUp(b, "b");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
-  DriveRounds(100);  // b may have joined after a: let a learn of it before sending
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   constexpr int kChunks = 20000;
   for (int i = 0; i < kChunks; ++i) SendChunk(a, std::to_string(i));
   a.Stop();
@@ -417,7 +407,7 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
   BringUp(a, "a");
   ASSERT_TRUE(JoinAlone(a));
-  EXPECT_NE(a.joinedChannel->mode & 0x4, 0u);
+  EXPECT_NE(a.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
   BringUp(b, "b");
   BringUp(outsider, "outsider");
   ASSERT_TRUE(DriveUntil([&] {
@@ -454,7 +444,7 @@ TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
   BringUp(a, "a");
   ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
   DriveRounds(100);
-  EXPECT_EQ(a.joinedChannel->mode & 0x4, 0u);
+  EXPECT_EQ(a.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
   SendChunk(a, "must stay home");
   SendChunk(a, "this too");
   DriveRounds(200);

@@ -98,10 +98,16 @@ std::size_t ParsedDepth(std::string_view text, bool* fault) {
     document.Parse(input.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   }
   if (fault) *fault = document.Error();
+  return TreeDepth(document);
+}
+
+std::size_t TreeDepth(TiXmlNode& root) {
   std::size_t deepest = 0;
-  ForEachInSubtree(&document, [&deepest](TiXmlNode& node) {
+  ForEachInSubtree(&root, [&](TiXmlNode& node) {
     std::size_t depth = 0;
-    for (const TiXmlNode* at = &node; at; at = at->Parent()) depth += at->Type() == TiXmlNode::TINYXML_ELEMENT;
+    for (const TiXmlNode* at = &node; at != root.Parent(); at = at->Parent()) {
+      depth += at->Type() == TiXmlNode::TINYXML_ELEMENT;
+    }
     deepest = std::max(deepest, depth);
   });
   return deepest;

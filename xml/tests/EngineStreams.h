@@ -21,9 +21,12 @@ std::string WriteXmlThroughStream(const TiXmlNode& node);
 
 // The depth of the tree the engine's parser builds from `text`, read as ReadXml reads it: as UTF-8 (marked so)
 // when it is well-formed UTF-8, else in the legacy encoding. Every element the parser opens stays in the tree,
-// so this is also the depth it reached; `fault` tells whether it stopped at a fault. The tree is measured
-// without recursion.
+// so this is also the depth it reached; `fault` tells whether it stopped at a fault.
 std::size_t ParsedDepth(std::string_view text, bool* fault = nullptr);
+
+// The most elements that stand in one another in the subtree of `root`, itself included; measured without
+// recursion.
+std::size_t TreeDepth(TiXmlNode& root);
 
 // Every node of `document` with its kind, place, value, attributes and CDATA mark, then the error state.
 std::string Dump(const TiXmlDocument& document);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -48,14 +47,6 @@ TEST(XmlNesting, CountsOpenElements) {
       {"<a><b><_c><d", false},
   };
   for (const auto& c : cases) EXPECT_EQ(WithinNestingLimit(c.text, 3), c.withinThree) << c.text;
-}
-
-std::size_t TreeDepth(const TiXmlNode& node) {
-  std::size_t deepest = 0;
-  for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling()) {
-    deepest = std::max(deepest, TreeDepth(*child));
-  }
-  return deepest + (node.Type() == TiXmlNode::TINYXML_ELEMENT);
 }
 
 // What quoted values, comments, character data and other markup hold opens nothing, exactly where the parser
@@ -157,7 +148,7 @@ TEST(XmlNesting, AcceptedTextNeverBuildsDeeperThanTheLimit) {
     if (!WithinNestingLimit(text, kLimit)) continue;
     auto doc = MakeXml<TiXmlDocument>();
     ReadXml(text.data(), text.size(), *doc);
-    ASSERT_LE(TreeDepth(*doc), kLimit) << text;
+    ASSERT_LE(testing::TreeDepth(*doc), kLimit) << text;
   }
 }
 

@@ -231,7 +231,6 @@ TEST(XmlNode, CloneNodeAndDeleterFreeWholeTrees) {
   EXPECT_TRUE(copy->NoChildren());
 }
 
-
 // Every operation that puts a node into a tree, given each kind of node a host can hand in: none may fail an
 // assertion of the engine or make a cycle; each either places its copy (or, for LinkEndChild, the node) or
 // yields null and changes nothing.

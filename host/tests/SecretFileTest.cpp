@@ -1,0 +1,81 @@
+#include "host/SecretFile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/ConfigurationElement.h"
+#include "xml/XmlText.h"
+
+namespace Kestrova::host {
+namespace {
+
+class SecretFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = std::filesystem::temp_directory_path() / ("kss-secret-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  std::string File(const std::string& bytes, const std::string& name = "secret") {
+    const std::string path = directory + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::string directory;
+};
+
+TEST_F(SecretFileTest, TheSecretIsTheFileWithoutOneFinalLineEnd) {
+  const std::string largest(64 * 1024, 'k');
+  const struct {
+    std::string file;
+    std::string secret;
+  } cases[] = {
+      {"s3cret", "s3cret"},   {"s3cret\n", "s3cret"},           {"s3cret\r\n", "s3cret"}, {"s3cret\n\n", "s3cret\n"},
+      {"", ""},               {" two words \n", " two words "}, {largest, largest},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadSecretFile(File(c.file));
+    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.file.substr(0, 20);
+    EXPECT_EQ(std::get<std::string>(read), c.secret) << c.file.substr(0, 20);
+  }
+}
+
+TEST_F(SecretFileTest, RefusesAMissingFileOneTooLargeAndOneWithANulByte) {
+  using namespace std::string_literals;
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {directory + "/missing", "cannot read the channel secret file " + directory + "/missing: "},
+      {File(std::string(64 * 1024 + 1, 'k'), "large"), "is larger than 64 KiB"},
+      {File("a\0b"s, "nul"), "holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadSecretFile(c.path);
+    ASSERT_TRUE(std::holds_alternative<SecretFileError>(read)) << c.reason;
+    EXPECT_NE(std::get<SecretFileError>(read).message.find(c.reason), std::string::npos)
+        << std::get<SecretFileError>(read).message;
+  }
+}
+
+TEST(WipeChannelSecret, OverwritesTheSecretInTheConfigurationAndNothingElse) {
+  Options options;
+  options.channel = "room";
+  auto configuration = ConfigurationElement(options, "s3cret");
+  WipeChannelSecret(*configuration);
+  const char* text = configuration->FirstChildElement("channel-secret")->FirstChild()->Value();
+  EXPECT_EQ(std::string(text, 6), std::string(6, '\0'));
+  EXPECT_EQ(WriteXml(*configuration->FirstChildElement("channel")), "<channel>room</channel>");
+
+  auto without = ConfigurationElement(options);
+  WipeChannelSecret(*without);  // nothing to wipe
+  EXPECT_EQ(WriteXml(*without), "<configuration><channel>room</channel></configuration>");
+}
+
+}  // namespace
+}  // namespace Kestrova::host
