@@ -29,17 +29,13 @@ std::string CheckReceived(const std::string& name, const Host& host, int senders
   return {};
 }
 
-bool AllJoined(const std::vector<Host*>& hosts) {
-  for (const Host* host : hosts)
-    if (!host->Joined()) return false;
-  return true;
-}
-
 std::size_t JoinedCount(const std::vector<Host*>& hosts) {
   std::size_t joined = 0;
   for (const Host* host : hosts) joined += host->Joined() ? 1 : 0;
   return joined;
 }
+
+bool AllJoined(const std::vector<Host*>& hosts) { return JoinedCount(hosts) == hosts.size(); }
 
 enum class Senders { Leave, Stay };
 
