@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,15 +94,6 @@ void WriteLine(int fd, const std::string& line) {
   if (::write(fd, text.data(), text.size()) < 0) std::perror("bench_large_chunks: pipe");
 }
 
-// Peak resident set of this process so far.
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  return -1;
-}
-
 // The receiving process: joins, then reports each chunk as "arrival-ns whole most-held-bytes peak-rss-kb".
 [[noreturn]] void Receive(const std::string& server, const std::string& base, int out) {
   SilcDataTransfer transfer;
@@ -124,7 +114,7 @@ long PeakResidentKb() {
     transfer.RunStep();
     if (arrivals.received == before) continue;
     WriteLine(out, std::to_string(arrivals.arrivedNs) + " " + (arrivals.whole ? "1" : "0") + " " +
-                       std::to_string(held) + " " + std::to_string(PeakResidentKb()));
+                       std::to_string(held) + " " + std::to_string(silc::bench::PeakResidentKb()));
     held = 0;
   }
   transfer.Stop();
