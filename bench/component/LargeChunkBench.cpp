@@ -20,7 +20,6 @@
 #include <string>
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
-#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "silc/client/Client.h"
 #include "bench/silc/measure.h"
 #include "bench/component/BenchServer.h"
@@ -35,6 +34,7 @@ using namespace Kestrova;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kKindText = "{6B535300-0000-4000-8000-0000000000BF}";
+constexpr const char* kChannel = "kss-large-bench";
 constexpr std::size_t kSizes[] = {std::size_t{1} << 20, std::size_t{8} << 20};
 
 // Heap bytes in use, the large blocks that malloc maps on their own included.
@@ -76,19 +76,6 @@ class Arrivals final : public KIChunkReceiver {
   std::int64_t arrivedNs = 0;
 };
 
-bool Join(SilcDataTransfer& transfer, const std::string& server, const std::string& keys) {
-  transfer.server = server;
-  transfer.channelName = "kss-large-bench";
-  std::filesystem::create_directories(keys);
-  fakehost::OfferKeyDirectory(keys.c_str());
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (transfer.progress != 1.0f && Clock::now() < deadline) {
-    transfer.RunStep();
-    usleep(1000);
-  }
-  return transfer.progress == 1.0f;
-}
-
 void WriteLine(int fd, const std::string& line) {
   const std::string text = line + "\n";
   if (::write(fd, text.data(), text.size()) < 0) std::perror("bench_large_chunks: pipe");
@@ -101,7 +88,7 @@ void WriteLine(int fd, const std::string& line) {
   KUID kind{};
   ParseKUID(kKindText, kind);
   transfer.Subscribe(&arrivals, kind);
-  if (!Join(transfer, server, base + "/receiver")) {
+  if (!bench::Join(transfer, server, kChannel, base + "/receiver")) {
     WriteLine(out, "failed");
     ::_exit(1);
   }
@@ -154,7 +141,7 @@ void Transfer(const std::string& server, const std::string& base) {
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
   SilcDataTransfer sender;
-  if (!Join(sender, server, base + "/sender") || ReadLine(fds[0], sender) != "joined") {
+  if (!bench::Join(sender, server, kChannel, base + "/sender") || ReadLine(fds[0], sender) != "joined") {
     std::fprintf(stderr, "the two objects did not join\n");
   } else {
     for (int i = 0; i < 300; ++i) sender.RunStep();  // both learn of each other
