@@ -1,6 +1,6 @@
-# Shared by the shell tests that run the project's programs on loopback; sourced, with server_bin set to the
-# silc-local-server to start. Gives: work (a fresh directory, removed at exit), pids (every process started, stopped
-# by PID at exit), fail MESSAGE (counts in failures), wait_for FILE PATTERN, start_server NAME [PORT].
+# Shared by the shell tests that run the project's programs on loopback; sourced. Gives: work (a fresh directory,
+# removed at exit), pids (every process started, stopped by PID at exit), fail MESSAGE (counts in failures),
+# wait_for FILE PATTERN, start_server NAME [PORT] (starts the silc-local-server that server_bin names).
 work=$(mktemp -d)
 pids=()
 cleanup() {

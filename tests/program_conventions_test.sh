@@ -5,9 +5,7 @@
 # Usage: program_conventions_test.sh VERSION kss-host silc-client silc-local-server
 set -uo pipefail
 version=$1 kss_host=$2 silc_client=$3 local_server=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$(dirname "$0")/loopback.sh"
 
 # matches FILE PATTERN: "-" stands for an empty FILE; otherwise a line of FILE matches the extended PATTERN.
 matches() {
@@ -22,9 +20,8 @@ expect() {
   "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
   local status=$?
   if [ "$status" -ne "$code" ] || ! matches "$work/out" "$out_pattern" || ! matches "$work/err" "$err_pattern"; then
-    echo "FAIL: $name $* gave $status (expected $code), standard output and error:"
+    fail "$name $* gave $status (expected $code), standard output and error:"
     cat "$work/out" "$work/err"
-    failures=$((failures + 1))
   fi
 }
 
@@ -33,9 +30,9 @@ for program in "$kss_host:2" "$silc_client:1" "$local_server:2"; do
   name=$(basename "$path")
   expect "$name" 0 "^Usage: $name " - "$path" --help
   head -1 "$work/out" | grep -q "^Usage: $name " && grep -q '^Exit status:' "$work/out" ||
-    { echo "FAIL: $name --help does not start with its usage line or lists no exit statuses"; failures=$((failures + 1)); }
+    fail "$name --help does not start with its usage line or lists no exit statuses"
   expect "$name" 0 "^$name $version\$" - "$path" --version
-  [ "$(wc -l <"$work/out")" -eq 1 ] || { echo "FAIL: $name --version is not one line"; failures=$((failures + 1)); }
+  [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$name --version is not one line"
   expect "$name" "$usage_status" - "^$name: .*--no-such-option" "$path" --no-such-option
 done
 
@@ -45,7 +42,7 @@ expect silc-local-server 2 - "^silc-local-server: $work/bad.conf:2: unknown key 
 expect silc-local-server 1 '^public key fingerprint' "^silc-local-server: '256.0.0.1' is not" "$local_server" \
   --listen 256.0.0.1 --port 0 --public-key "$work/server.pub" --private-key "$work/server.prv"
 # Log lines are plain text, for files and the journal alike.
-if grep -q $'\e' "$work/err"; then echo "FAIL: silc-local-server logs escape sequences"; failures=$((failures + 1)); fi
+if grep -q $'\e' "$work/err"; then fail "silc-local-server logs escape sequences"; fi
 
 [ "$failures" -eq 0 ] && echo "ok: command-line conventions of the three programs"
 exit $((failures > 0))

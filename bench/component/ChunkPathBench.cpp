@@ -5,8 +5,6 @@
 // elements ("items") and of one text ("text", as bench_transfer sends them); then the CPU time per received
 // chunk of about 200 B and 4 KB sent unsigned and sent signed (2048-bit key, carried) to a receiver with trusted
 // keys, where the signed one is also verified with the sender's key.
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "DataTransfer_SILC/ChunkMessage.h"
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "bench/silc/measure.h"
 #include "silc/client/MessageSigning.h"
 #include "silc/core/Random.h"
 #include "silc/keys/KeyFiles.h"
@@ -77,11 +76,7 @@ struct Figures {
   double cpuMicroseconds;
 };
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+double CpuSeconds() { return static_cast<double>(silc::bench::Nanoseconds(CLOCK_PROCESS_CPUTIME_ID)) * 1e-9; }
 
 template <class Step>
 Figures Measure(int rounds, Step step) {

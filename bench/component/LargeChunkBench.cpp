@@ -15,13 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
-#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "silc/client/Client.h"
 #include "bench/silc/measure.h"
 #include "bench/component/BenchServer.h"
@@ -36,6 +34,7 @@ using namespace Kestrova;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kKindText = "{6B535300-0000-4000-8000-0000000000BF}";
+constexpr const char* kChannel = "kss-large-bench";
 constexpr std::size_t kSizes[] = {std::size_t{1} << 20, std::size_t{8} << 20};
 
 // Heap bytes in use, the large blocks that malloc maps on their own included.
@@ -77,31 +76,9 @@ class Arrivals final : public KIChunkReceiver {
   std::int64_t arrivedNs = 0;
 };
 
-bool Join(SilcDataTransfer& transfer, const std::string& server, const std::string& keys) {
-  transfer.server = server;
-  transfer.channelName = "kss-large-bench";
-  std::filesystem::create_directories(keys);
-  fakehost::OfferKeyDirectory(keys.c_str());
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (transfer.progress != 1.0f && Clock::now() < deadline) {
-    transfer.RunStep();
-    usleep(1000);
-  }
-  return transfer.progress == 1.0f;
-}
-
 void WriteLine(int fd, const std::string& line) {
   const std::string text = line + "\n";
   if (::write(fd, text.data(), text.size()) < 0) std::perror("bench_large_chunks: pipe");
-}
-
-// Peak resident set of this process so far.
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  return -1;
 }
 
 // The receiving process: joins, then reports each chunk as "arrival-ns whole most-held-bytes peak-rss-kb".
@@ -111,7 +88,7 @@ long PeakResidentKb() {
   KUID kind{};
   ParseKUID(kKindText, kind);
   transfer.Subscribe(&arrivals, kind);
-  if (!Join(transfer, server, base + "/receiver")) {
+  if (!bench::Join(transfer, server, kChannel, base + "/receiver")) {
     WriteLine(out, "failed");
     ::_exit(1);
   }
@@ -124,7 +101,7 @@ long PeakResidentKb() {
     transfer.RunStep();
     if (arrivals.received == before) continue;
     WriteLine(out, std::to_string(arrivals.arrivedNs) + " " + (arrivals.whole ? "1" : "0") + " " +
-                       std::to_string(held) + " " + std::to_string(PeakResidentKb()));
+                       std::to_string(held) + " " + std::to_string(silc::bench::PeakResidentKb()));
     held = 0;
   }
   transfer.Stop();
@@ -164,7 +141,7 @@ void Transfer(const std::string& server, const std::string& base) {
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
   SilcDataTransfer sender;
-  if (!Join(sender, server, base + "/sender") || ReadLine(fds[0], sender) != "joined") {
+  if (!bench::Join(sender, server, kChannel, base + "/sender") || ReadLine(fds[0], sender) != "joined") {
     std::fprintf(stderr, "the two objects did not join\n");
   } else {
     for (int i = 0; i < 300; ++i) sender.RunStep();  // both learn of each other

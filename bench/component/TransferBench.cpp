@@ -28,7 +28,6 @@
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "bench/silc/measure.h"
-#include "DataTransfer_SILC/tests/FakeHost.h"
 #include "silc/client/Client.h"
 #include "bench/component/BenchServer.h"
 #include "server/tests/ServerProcess.h"
@@ -137,19 +136,10 @@ double Percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-// Starts the bring-up of `each` with its key pair in `keys`.
-void StartJoin(Instance& each, const std::string& server, const std::string& channel, const std::string& keys) {
-  std::filesystem::create_directories(keys);
-  each.transfer.server = server;
-  each.transfer.channelName = channel;
-  fakehost::OfferKeyDirectory(keys.c_str());
-  each.Step();
-}
-
 bool JoinBoth(Instance& a, Instance& b, const std::string& server, const std::string& channel,
               const std::string& base) {
-  StartJoin(a, server, channel, base + "/a");
-  StartJoin(b, server, channel, base + "/b");
+  bench::StartJoin(a.transfer, server, channel, base + "/a");
+  bench::StartJoin(b.transfer, server, channel, base + "/b");
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
     a.Step();
@@ -251,16 +241,6 @@ struct ProcessRun {
 
 std::int64_t ProcessCpuNs() { return silc::bench::Nanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
-bool JoinAlone(Instance& each, const std::string& server, const std::string& channel, const std::string& keys) {
-  StartJoin(each, server, channel, keys);
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (each.transfer.progress != 1.0f && Clock::now() < deadline) {
-    each.Step();
-    usleep(1000);
-  }
-  return each.transfer.progress == 1.0f;
-}
-
 // The receiving process: joins, says so with one byte, then reports one ProcessRun per entry of `counts`. Its
 // CPU is counted from the first arrival of a run to the last, so per chunk it is divided by one less.
 [[noreturn]] void ReceiverProcess(const std::string& server, const std::string& channel, const std::string& keys,
@@ -269,7 +249,7 @@ bool JoinAlone(Instance& each, const std::string& server, const std::string& cha
   KUID kind{};
   ParseKUID(kKindText, kind);
   r.transfer.Subscribe(&r.tally, kind);
-  const char joined = JoinAlone(r, server, channel, keys) ? 'J' : 'F';
+  const char joined = bench::Join(r.transfer, server, channel, keys) ? 'J' : 'F';
   if (write(report, &joined, 1) != 1 || joined != 'J') _exit(1);
   std::vector<pollfd> sockets = OpenSockets();
   for (int count : counts) {
@@ -336,7 +316,8 @@ void SeparateProcesses(const std::string& server, const std::string& base, int c
   close(pipeEnds[1]);
   Instance s;
   char joined = 0;
-  const bool ready = JoinAlone(s, server, channel, base + "/s") && read(pipeEnds[0], &joined, 1) == 1 && joined == 'J';
+  const bool ready =
+      bench::Join(s.transfer, server, channel, base + "/s") && read(pipeEnds[0], &joined, 1) == 1 && joined == 'J';
   std::vector<pollfd> watched = OpenSockets();
   watched.push_back({pipeEnds[0], POLLIN, 0});
   std::printf("one object per process\n");

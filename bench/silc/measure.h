@@ -1,6 +1,6 @@
 // Clocks and memory figures for the benchmarks: CPU time of the calling thread and of the whole process, a
-// monotonic clock that several processes share, the resident set of the calling process, and the calls into
-// the random generator (benches that link bench_rand_count).
+// monotonic clock that several processes share, the resident set of the calling process and its peak, and the
+// calls into the random generator (benches that link bench_rand_count).
 #pragma once
 
 #include <sys/resource.h>
@@ -29,13 +29,18 @@ inline std::int64_t ProcessCpuNs() {
   return us * 1000;
 }
 
-inline long ResidentKb() {
+// A kB figure of /proc/self/status ("VmRSS:", "VmHWM:"), or -1.
+inline long StatusKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    if (line.starts_with(field)) return std::stol(line.substr(field.size()));
   return -1;
 }
+
+inline long ResidentKb() { return StatusKb("VmRSS:"); }
+// The highest resident set of the calling process so far.
+inline long PeakResidentKb() { return StatusKb("VmHWM:"); }
 
 // RAND_bytes calls of this process so far.
 std::uint64_t RandCalls();

@@ -35,7 +35,7 @@ int Attribute(std::string_view line, std::string_view attribute) {
 }
 }  // namespace
 
-Host::Host(const ChildProcess::Spec& spec, std::string outPath) : process_(spec), outPath_(std::move(outPath)) {}
+Host::Host(const ChildProcess::Spec& spec) : process_(spec), outPath_(spec.out) {}
 
 void Host::Poll() {
   std::ifstream in(outPath_, std::ios::binary);
@@ -90,8 +90,8 @@ Host& Fleet::Start(const std::string& name, const std::vector<std::string>& opti
                                    "127.0.0.1:" + std::to_string(server_.Port()), "--channel", kChannel};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(KSS_MODULE_PATH);
-  std::string out = dir_ + "/" + name + ".out";
-  hosts_.push_back(std::make_unique<Host>(ChildProcess::Spec{argv, dir_, in, out, dir_ + "/" + name + ".err"}, out));
+  hosts_.push_back(std::make_unique<Host>(
+      ChildProcess::Spec{argv, dir_, in, dir_ + "/" + name + ".out", dir_ + "/" + name + ".err"}));
   return *hosts_.back();
 }
 

@@ -24,7 +24,8 @@ inline constexpr const char* kChunkKind = "{6B535300-0000-4000-8000-00000000004C
 // One host process and what it printed so far.
 class Host {
  public:
-  Host(const ChildProcess::Spec& spec, std::string outPath);
+  // Starts the host; what it prints is read from spec.out.
+  explicit Host(const ChildProcess::Spec& spec);
 
   ChildProcess& Process() { return process_; }
   // Reads what the host printed since the last call.

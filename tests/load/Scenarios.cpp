@@ -29,17 +29,13 @@ std::string CheckReceived(const std::string& name, const Host& host, int senders
   return {};
 }
 
-bool AllJoined(const std::vector<Host*>& hosts) {
-  for (const Host* host : hosts)
-    if (!host->Joined()) return false;
-  return true;
-}
-
 std::size_t JoinedCount(const std::vector<Host*>& hosts) {
   std::size_t joined = 0;
   for (const Host* host : hosts) joined += host->Joined() ? 1 : 0;
   return joined;
 }
+
+bool AllJoined(const std::vector<Host*>& hosts) { return JoinedCount(hosts) == hosts.size(); }
 
 enum class Senders { Leave, Stay };
 
@@ -66,14 +62,16 @@ std::string SendAndDeliver(Fleet& fleet, const std::vector<Host*>& receivers, in
   figures.seconds = Since(start);
   figures.serverCpuSeconds = fleet.Server().Usage().cpuSeconds - cpuBefore;
   for (const Host* r : receivers) figures.delivered += r->Chunks();
-  if (after == Senders::Stay)
+  if (after == Senders::Stay) {
     for (Host* sender : sending) sender->Process().Stop();
-  for (std::size_t i = 0; i < sending.size() && after == Senders::Leave; ++i) {
-    auto status = sending[i]->Process().Wait(limit);
-    if (status != 0)
-      return "sender " + std::to_string(i + 1) +
-             (status ? " exited with " + std::to_string(*status) : " did not exit") +
-             ":\n" + sending[i]->Output();
+  } else {
+    for (std::size_t i = 0; i < sending.size(); ++i) {
+      auto status = sending[i]->Process().Wait(limit);
+      if (status != 0)
+        return "sender " + std::to_string(i + 1) +
+               (status ? " exited with " + std::to_string(*status) : " did not exit") + ":\n" +
+               sending[i]->Output();
+    }
   }
   if (!delivered) {
     std::string counts;
