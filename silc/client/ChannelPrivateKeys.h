@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "silc/client/Client.h"
 #include "silc/wire/ChannelMessage.h"
 
 namespace silc::client {

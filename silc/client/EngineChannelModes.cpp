@@ -12,15 +12,6 @@ namespace {
 // A channel private key is always aes-256-cbc with hmac-sha1-96, as the deployed clients make it.
 constexpr std::string_view kPrivateKeyCipher = "aes-256-cbc";
 
-std::optional<std::uint32_t> U32Arg(const wire::ArgumentList& args, std::uint8_t type) {
-  auto arg = args.Get(type);
-  std::uint32_t v = 0;
-  if (!arg) return std::nullopt;
-  ByteReader in(*arg);
-  if (!in.U32(v) || !in.AtEnd()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 std::uint32_t EngineState::AddChannelPrivateKey(ChannelEntry* channel, ByteView secret) {
@@ -67,9 +58,8 @@ std::uint16_t EngineState::SetChannelMode(ChannelEntry* channel, std::uint32_t m
 
 // CMODE reply: (2) channel ID, (3) the channel's mode mask now.
 void EngineState::OnChannelModeReply(const wire::CommandPayload& reply, CommandReply& out) {
-  auto arg = reply.arguments.Get(2);
-  auto id = arg ? wire::DecodeIdPayload(*arg) : Result<wire::Id>(Error{""});
-  ChannelEntry* channel = id && id->Type() == wire::IdType::Channel ? entries_.FindChannel(id->Raw()) : nullptr;
+  auto id = IdArg(reply.arguments, 2, wire::IdType::Channel);
+  ChannelEntry* channel = id ? entries_.FindChannel(id->Raw()) : nullptr;
   auto mode = U32Arg(reply.arguments, 3);
   if (channel == nullptr || !mode) return;
   channel->mode = *mode;

@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::uint8_t Code(wire::StatusCode code) { return static_cast<std::uint8_t>(code); }
 
-std::optional<std::uint32_t> U32(std::optional<ByteView> arg) {
+}  // namespace
+
+std::optional<std::uint32_t> U32Arg(const wire::ArgumentList& args, std::uint8_t type) {
+  auto arg = args.Get(type);
   std::uint32_t v = 0;
   if (!arg) return std::nullopt;
   ByteReader in(*arg);
@@ -18,14 +21,13 @@ std::optional<std::uint32_t> U32(std::optional<ByteView> arg) {
   return v;
 }
 
-std::optional<wire::Id> IdOfType(std::optional<ByteView> arg, wire::IdType type) {
+std::optional<wire::Id> IdArg(const wire::ArgumentList& args, std::uint8_t type, wire::IdType idType) {
+  auto arg = args.Get(type);
   if (!arg) return std::nullopt;
   auto id = wire::DecodeIdPayload(*arg);
-  if (!id || id->Type() != type) return std::nullopt;
+  if (!id || id->Type() != idType) return std::nullopt;
   return *id;
 }
-
-}  // namespace
 
 // Under the current private key when the channel has one and is in private-key mode; otherwise under the
 // server's channel key, unless the channel is private-only.
@@ -175,8 +177,8 @@ void EngineState::InstallChannelKey(ChannelEntry& channel, ByteView keyPayload) 
 void EngineState::OnJoinReply(const wire::CommandPayload& reply, ByteView raw, CommandReply& out) {
   const wire::ArgumentList& args = reply.arguments;
   auto name = args.Get(2);
-  auto channelId = IdOfType(args.Get(3), wire::IdType::Channel);
-  auto count = U32(args.Get(12));
+  auto channelId = IdArg(args, 3, wire::IdType::Channel);
+  auto count = U32Arg(args, 12);
   auto modes = args.Get(14);
   auto ids = args.Get(13) && count && *count <= Entries::kMaxClients
                  ? wire::DecodeIdPayloadList(*args.Get(13), *count)
@@ -189,7 +191,7 @@ void EngineState::OnJoinReply(const wire::CommandPayload& reply, ByteView raw, C
   }
   ChannelEntry& channel = entries_.AddChannel(channelId->Raw());
   channel.name = std::string(AsText(*name));
-  channel.mode = U32(args.Get(5)).value_or(0);
+  channel.mode = U32Arg(args, 5).value_or(0);
   channel.members.clear();
   ByteReader modeReader(*modes);
   std::vector<Bytes> unknown;

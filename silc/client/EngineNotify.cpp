@@ -12,10 +12,8 @@ constexpr std::size_t kMaxSignoffMessage = 128;
 }  // namespace
 
 std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type) {
-  auto arg = args.Get(type);
-  if (!arg) return std::nullopt;
-  auto id = wire::DecodeIdPayload(*arg);
-  if (!id || id->Type() != wire::IdType::Client) return std::nullopt;
+  auto id = IdArg(args, type, wire::IdType::Client);
+  if (!id) return std::nullopt;
   return Bytes(id->Raw().begin(), id->Raw().end());
 }
 

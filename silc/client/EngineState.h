@@ -77,6 +77,9 @@ struct QueuedMessage {
 
 // The raw client ID in the notification argument numbered type, when that holds a client ID payload.
 std::optional<Bytes> ClientIdArg(const wire::ArgumentList& args, std::uint8_t type);
+// The argument numbered type as a u32 (exactly four bytes), and as an ID payload of idType.
+std::optional<std::uint32_t> U32Arg(const wire::ArgumentList& args, std::uint8_t type);
+std::optional<wire::Id> IdArg(const wire::ArgumentList& args, std::uint8_t type, wire::IdType idType);
 
 class EngineState {
  public:

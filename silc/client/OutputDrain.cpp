@@ -79,11 +79,4 @@ bool OutputDrain::Done() const {
   return std::none_of(streams_.begin(), streams_.end(), [](const Stream& s) { return s.socket.IsOpen(); });
 }
 
-std::size_t OutputDrain::QueuedBytes() const {
-  std::size_t bytes = 0;
-  for (const Stream& s : streams_)
-    if (s.socket.IsOpen()) bytes += s.queue.Size();
-  return bytes;
-}
-
 }  // namespace silc::client

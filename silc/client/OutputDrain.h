@@ -23,7 +23,6 @@ class OutputDrain {
   bool Done() const;
   // Channel messages the servers did not acknowledge before their socket closed; final once Done().
   std::size_t UnsentMessages() const { return unsent_; }
-  std::size_t QueuedBytes() const;
 
  private:
   struct Stream {

@@ -262,7 +262,6 @@ TEST_F(EngineTest, LargeEntityLeavesAsFragmentsInOrder) {
   EXPECT_EQ(outcomes[outcomes.size() - 2], PartialAssembler::Outcome::Complete);
   EXPECT_EQ(assembled, large);
   EXPECT_EQ(AsText(last), "after");
-
 }
 
 // With the signed flag every fragment is signed, and each is cut small enough for its signed payload.

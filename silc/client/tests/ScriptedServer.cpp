@@ -2,6 +2,7 @@
 
 #include "silc/core/Random.h"
 #include "silc/wire/ChannelKey.h"
+#include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::client::testing {
@@ -12,6 +13,7 @@ using wire::PacketType;
 
 const std::uint8_t kServerIdBytes[] = {0x7F, 0x00, 0x00, 0x01, 0xC2, 0x02, 0x00, 0xFF};
 const std::uint8_t kChannelIdBytes[] = {0x7F, 0x00, 0x00, 0x01, 0xC2, 0x02, 0x12, 0x34};
+constexpr auto kNoSuchClientId = static_cast<std::uint8_t>(wire::StatusCode::NoSuchClientId);
 
 const keys::KeyPair& MakePair(const char* user) {
   keys::Identifier owner{user, "localhost", "Test", "", "", "", ""};
@@ -231,7 +233,6 @@ void ScriptedServer::AnswerHeldWhois() {
 // One reply per ID asked for; several replies form a list (LIST_START, LIST_ITEM, LIST_END in the status byte),
 // where an ID nobody knows carries its error in the error byte.
 void ScriptedServer::OnWhois(const wire::CommandPayload& command) {
-  constexpr std::uint8_t kNoSuchClientId = 22;
   const auto& args = command.arguments.All();
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto id = wire::DecodeIdPayload(args[i].data);
@@ -254,7 +255,8 @@ void ScriptedServer::OnGetKey(const wire::CommandPayload& command) {
   auto idArg = command.arguments.Get(1).value_or(ByteView{});
   auto id = wire::DecodeIdPayload(idArg);
   auto known = id ? publicKeys.find(Bytes(id->Raw().begin(), id->Raw().end())) : publicKeys.end();
-  if (known == publicKeys.end()) return SendReply(wire::CommandId::Getkey, command.ident, 22, {{2, idArg}});
+  if (known == publicKeys.end())
+    return SendReply(wire::CommandId::Getkey, command.ident, kNoSuchClientId, {{2, idArg}});
   Bytes payload = wire::EncodePublicKeyPayload(wire::kSilcPublicKey, known->second);
   SendReply(wire::CommandId::Getkey, command.ident, 0, {{2, idArg}, {3, payload}});
 }
