@@ -80,12 +80,13 @@ void EngineState::OnChannelMessage(const wire::Packet& packet) {
   if (channel == nullptr || !channel->joined) return;
   auto message = DecryptChannelMessage(*channel, packet.data, *sender, *channelId);
   if (!message) return Say(MessageType::Warning, "channel message dropped: " + message.ErrorText());
-  const bool signedMessage = message->signature.has_value();
-  if (!signedMessage && Known(sender->Raw())) return DeliverChannelMessage(channelId->Raw(), sender->Raw(), *message);
+  // The common case, a message from a member we know that waits for no key, is delivered without a copy of the
+  // sender's ID.
+  const bool fetchingKey = message->signature && FetchKey(Bytes(sender->Raw().begin(), sender->Raw().end()));
+  if (!fetchingKey && Known(sender->Raw())) return DeliverChannelMessage(channelId->Raw(), sender->Raw(), *message);
   Bytes senderRaw(sender->Raw().begin(), sender->Raw().end());
   std::vector<Bytes> keysFor;
-  if (signedMessage && FetchKey(senderRaw)) keysFor.push_back(senderRaw);
-  if (keysFor.empty() && Known(senderRaw)) return DeliverChannelMessage(channelId->Raw(), senderRaw, *message);
+  if (fetchingKey) keysFor.push_back(senderRaw);
   WhenKnown(
       {senderRaw},
       [this, channelRaw = channel->id, senderRaw, message = std::move(*message)] {
