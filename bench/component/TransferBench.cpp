@@ -239,7 +239,7 @@ struct ProcessRun {
   bool intact;
 };
 
-std::int64_t ProcessCpuNs() { return silc::bench::Nanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
+using silc::bench::ProcessCpuNs;
 
 // The receiving process: joins, says so with one byte, then reports one ProcessRun per entry of `counts`. Its
 // CPU is counted from the first arrival of a run to the last, so per chunk it is divided by one less.

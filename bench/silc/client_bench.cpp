@@ -2,10 +2,7 @@
 // (packet layer, channel key, member look-up, callback), for 200 B, 4 KB and 60 KB messages: CPU time per
 // message, calls into the random generator per message, and resident memory before and after many messages; and the
 // time to queue a burst of 10 000 and 20 000 messages that the socket has not taken yet.
-#include <time.h>
-
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "bench/silc/measure.h"
@@ -29,19 +26,7 @@ void KeepChannel(Client*, Connection*, bool, const CommandReply& reply) { gChann
 const ClientOperations kOps = {nullptr, CountMessage, nullptr, nullptr, nullptr, KeepChannel, nullptr, nullptr,
                                nullptr, nullptr,      nullptr, nullptr, nullptr, nullptr,     nullptr};
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
+double CpuSeconds() { return static_cast<double>(bench::ProcessCpuNs()) * 1e-9; }
 
 void Pump(Engine& engine, ScriptedServer& server) {
   for (int i = 0; i < 100; ++i) {
@@ -114,12 +99,12 @@ int main() {
     return 1;
   }
   std::printf("client channel-message path, aes-256-cbc + hmac-sha1-96 channel key, aes-256-ctr session\n");
-  long before = ResidentKb();
+  long before = bench::ResidentKb();
   for (int round = 0; round < 2; ++round) {
     Measure(engine, server, bob, 200, 20000);
     Measure(engine, server, bob, 4096, 5000);
     Measure(engine, server, bob, 60000, 500);
-    std::printf("resident memory after round %d: %ld KB (before: %ld KB)\n", round + 1, ResidentKb(), before);
+    std::printf("resident memory after round %d: %ld KB (before: %ld KB)\n", round + 1, bench::ResidentKb(), before);
   }
   Burst(engine, 200, 10000);
   Burst(engine, 200, 20000);

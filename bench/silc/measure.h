@@ -3,7 +3,6 @@
 // calls into the random generator (benches that link bench_rand_count).
 #pragma once
 
-#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdint>
@@ -21,13 +20,7 @@ inline std::int64_t Nanoseconds(clockid_t clock) {
 inline std::int64_t ThreadCpuNs() { return Nanoseconds(CLOCK_THREAD_CPUTIME_ID); }
 inline std::int64_t MonotonicNs() { return Nanoseconds(CLOCK_MONOTONIC); }
 
-// User and system time of the process, from getrusage.
-inline std::int64_t ProcessCpuNs() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  std::int64_t us = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1'000'000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
-  return us * 1000;
-}
+inline std::int64_t ProcessCpuNs() { return Nanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // A kB figure of /proc/self/status ("VmRSS:", "VmHWM:"), or -1.
 inline long StatusKb(const std::string& field) {

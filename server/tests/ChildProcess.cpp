@@ -98,6 +98,18 @@ std::optional<double> RunSeconds(pid_t pid) {
   return static_cast<double>(nanoseconds) * 1e-9;
 }
 
+// Whole clock ticks of user and system time, where the kernel keeps no run time per thread.
+double TickSeconds(const std::string& statLine) {
+  std::istringstream fields(statLine.substr(statLine.rfind(')') + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoul(field);
+    if (i == 15) stime = std::stoul(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 ProcessUsage ChildProcess::Usage() const {
@@ -106,15 +118,8 @@ ProcessUsage ChildProcess::Usage() const {
   std::string line;
   std::getline(stat, line);
   if (line.empty()) return usage;
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
-  }
-  usage.cpuSeconds = RunSeconds(pid_).value_or(static_cast<double>(utime + stime) /
-                                                static_cast<double>(::sysconf(_SC_CLK_TCK)));
+  const std::optional<double> run = RunSeconds(pid_);
+  usage.cpuSeconds = run ? *run : TickSeconds(line);
   std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
   while (std::getline(status, line)) {
     if (line.starts_with("VmRSS:")) usage.rssKb = std::stol(line.substr(6));
