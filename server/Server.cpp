@@ -36,8 +36,12 @@ Result<std::unique_ptr<Server>> Server::Create(Options options, keys::KeyPair ke
   if (!listening) return listening.TakeError();
   auto loop = EventLoop::Create();
   if (!loop) return loop.TakeError();
-  return std::unique_ptr<Server>(
+  std::unique_ptr<Server> server(
       new Server(std::move(options), std::move(key), log, std::move(*listening), std::move(*loop)));
+  Server* self = server.get();
+  if (!server->loop_.Watch(server->listening_.fd.Get(), POLLIN, [self](short) { self->OnAccept(); }))
+    return Error{"cannot watch the listening socket (epoll_ctl failed)"};
+  return server;
 }
 
 Server::Server(Options options, keys::KeyPair key, const Log& log, Listening listening, EventLoop loop)
@@ -63,7 +67,6 @@ Connection* Server::ConnectionOf(const Client& client) const {
 }
 
 void Server::Run() {
-  loop_.Watch(listening_.fd.Get(), POLLIN, [this](short) { OnAccept(); });
   loop_.AfterEachRound([this] {
     FlushAll();
     ReapClosed();

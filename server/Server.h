@@ -27,7 +27,7 @@ class Server {
   static constexpr const char* kSoftwareVersion = "1.0.0";
   static constexpr const char* kVersion = "SILC-1.2-1.0.0 silc-local-server";
 
-  // Binds the listening socket; the server accepts connections once Run() is called.
+  // Binds the listening socket and watches it; the server accepts connections once Run() is called.
   static Result<std::unique_ptr<Server>> Create(Options options, keys::KeyPair key, const Log& log);
 
   std::uint16_t Port() const { return listening_.port; }

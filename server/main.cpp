@@ -56,12 +56,13 @@ int Serve(const Options& options) {
   auto server = Server::Create(options, std::move(key->pair), log);
   if (!server) return StartupFailed(server.ErrorText());
   silc::server::Fd signals(BlockShutdownSignals());
-  (*server)->Loop().Watch(signals.Get(), POLLIN, [&](short) {
+  const bool watched = (*server)->Loop().Watch(signals.Get(), POLLIN, [&](short) {
     signalfd_siginfo info{};
     if (::read(signals.Get(), &info, sizeof info) > 0)
       log.Info("signal", std::string(strsignal(static_cast<int>(info.ssi_signo))) + ", shutting down");
     (*server)->Shutdown();
   });
+  if (!watched) return StartupFailed("cannot watch the shutdown signals (epoll_ctl failed)");
   if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, (*server)->Port()))
     return StartupFailed("cannot write the ready file " + options.readyFile);
   std::cout << "listening on " << options.address << " port " << (*server)->Port() << std::endl;
