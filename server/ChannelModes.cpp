@@ -9,12 +9,6 @@ namespace {
 constexpr std::uint32_t kPrivateKeyMode = 0x0004;
 constexpr std::uint32_t kChangeableModes = kPrivateKeyMode;
 
-Bytes U32(std::uint32_t value) {
-  Bytes out;
-  ByteWriter(out).U32(value);
-  return out;
-}
-
 }  // namespace
 
 bool Server::UsesPrivateKeys(const Channel& channel) { return (channel.mode & kPrivateKeyMode) != 0; }
@@ -40,7 +34,7 @@ void Server::CommandCmode(Connection& conn, const wire::CommandPayload& cmd) {
     return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelPriv, {{2, idArg}});
 
   Bytes idPayload = wire::EncodeIdPayload(ChannelIdOf(*channel));
-  Bytes maskPayload = U32(mode);
+  Bytes maskPayload = U32Bytes(mode);
   Reply(conn, cmd.command, cmd.ident, {}, {{2, idPayload}, {3, maskPayload}});
   if (changed == 0) return;
   channel->mode = mode;

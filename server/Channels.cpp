@@ -8,11 +8,6 @@ namespace {
 constexpr std::size_t kMaxChannelName = 256;
 constexpr std::size_t kMaxChannelsPerClient = 32;
 
-Bytes U32(std::uint32_t value) {
-  Bytes out;
-  ByteWriter(out).U32(value);
-  return out;
-}
 }  // namespace
 
 Bytes Server::JoinReplyMembers(const Channel& channel, Bytes& modes) const {
@@ -68,8 +63,8 @@ void Server::CommandJoin(Connection& conn, const wire::CommandPayload& cmd) {
               : Bytes{};
   Bytes modes;
   Bytes members = JoinReplyMembers(*channel, modes);
-  Bytes mode = U32(channel->mode), createdFlag = U32(created ? 1 : 0);
-  Bytes count = U32(static_cast<std::uint32_t>(channel->members.size()));
+  Bytes mode = U32Bytes(channel->mode), createdFlag = U32Bytes(created ? 1 : 0);
+  Bytes count = U32Bytes(static_cast<std::uint32_t>(channel->members.size()));
   Reply(conn, cmd.command, cmd.ident, {},
         {{2, AsBytes(channel->name)}, {3, channelIdPayload}, {4, clientIdPayload}, {5, mode}, {6, createdFlag},
          {7, keyPayload}, {11, AsBytes(Registry::kChannelHmac)}, {12, count}, {13, members}, {14, modes}});

@@ -7,12 +7,6 @@
 namespace silc::server {
 
 namespace {
-Bytes U32(std::uint32_t value) {
-  Bytes out;
-  ByteWriter(out).U32(value);
-  return out;
-}
-
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // "nick@server" asks for nick; the server part names this server or no one.
@@ -51,9 +45,10 @@ Server::ReplyItem Server::WhoisItem(const Client& client) const {
     ByteWriter(modes).U32(member->mode);
   }
   item.arguments.emplace_back(6, std::move(channels));
-  item.arguments.emplace_back(7, U32(0));
+  item.arguments.emplace_back(7, U32Bytes(0));
   auto idle = Connection::Clock::now() - client.lastMessage;
-  item.arguments.emplace_back(8, U32(static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(idle).count())));
+  const auto idleSeconds = std::chrono::duration_cast<std::chrono::seconds>(idle).count();
+  item.arguments.emplace_back(8, U32Bytes(static_cast<std::uint32_t>(idleSeconds)));
   item.arguments.emplace_back(9, client.fingerprint);
   item.arguments.emplace_back(10, std::move(modes));
   return item;
@@ -148,7 +143,7 @@ void Server::CommandUsers(Connection& conn, const wire::CommandPayload& cmd) {
   Bytes modes;
   Bytes ids = JoinReplyMembers(*channel, modes);
   Bytes channelId = wire::EncodeIdPayload(ChannelIdOf(*channel));
-  Bytes count = U32(static_cast<std::uint32_t>(channel->members.size()));
+  Bytes count = U32Bytes(static_cast<std::uint32_t>(channel->members.size()));
   Reply(conn, cmd.command, cmd.ident, {}, {{2, channelId}, {3, count}, {4, ids}, {5, modes}});
 }
 

@@ -61,6 +61,13 @@ class ByteWriter {
   Bytes& out_;
 };
 
+// A 32-bit value as its four big-endian bytes, as command arguments carry numbers.
+inline Bytes U32Bytes(std::uint32_t v) {
+  Bytes out;
+  ByteWriter(out).U32(v);
+  return out;
+}
+
 // Reads big-endian integers and slices from a view. Every read checks the remaining length; after the first
 // failed read the reader stays failed, so a decoder can read a whole layout and test Ok() once.
 class ByteReader {

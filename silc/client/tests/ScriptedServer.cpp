@@ -21,12 +21,6 @@ const keys::KeyPair& MakePair(const char* user) {
   return *pair;
 }
 
-Bytes U32(std::uint32_t v) {
-  Bytes out;
-  ByteWriter(out).U32(v);
-  return out;
-}
-
 }  // namespace
 
 const keys::KeyPair& ServerKeyPair() {
@@ -112,8 +106,8 @@ void ScriptedServer::Dispatch(const wire::Packet& packet) {
       if (answerAuthRequest) Send(PacketType::ConnectionAuthRequest, wire::Id{}, packet.data);
       return;
     case PacketType::ConnectionAuth:
-      if (acceptAuth) return Send(PacketType::Success, wire::Id{}, U32(0));
-      return Send(PacketType::Failure, wire::Id{}, U32(1));
+      if (acceptAuth) return Send(PacketType::Success, wire::Id{}, U32Bytes(0));
+      return Send(PacketType::Failure, wire::Id{}, U32Bytes(1));
     case PacketType::NewClient:
       if (!answerNewClient) return;
       Send(PacketType::NewId, wire::Id{}, wire::EncodeNewId(clientId));
@@ -219,7 +213,7 @@ void ScriptedServer::OnJoin(const wire::CommandPayload& command) {
     modesOut.U32(list.size() == id.size() ? 3 : 0);
   }
   Bytes channel = wire::EncodeIdPayload(channelId), joiner = wire::EncodeIdPayload(clientId);
-  Bytes mode = U32(0), created = U32(1), count = U32(static_cast<std::uint32_t>(ids.size()));
+  Bytes mode = U32Bytes(0), created = U32Bytes(1), count = U32Bytes(static_cast<std::uint32_t>(ids.size()));
   Bytes key = ChannelKeyPayload();
   SendReply(wire::CommandId::Join, command.ident, 0,
             {{2, *command.arguments.Get(1)}, {3, channel}, {4, joiner}, {5, mode}, {6, created}, {7, key},
