@@ -6,12 +6,11 @@ namespace silc::server {
 
 namespace {
 
-constexpr std::uint32_t kPrivateKeyMode = 0x0004;
-constexpr std::uint32_t kChangeableModes = kPrivateKeyMode;
+constexpr std::uint32_t kChangeableModes = wire::kChannelModePrivateKey;
 
 }  // namespace
 
-bool Server::UsesPrivateKeys(const Channel& channel) { return (channel.mode & kPrivateKeyMode) != 0; }
+bool Server::UsesPrivateKeys(const Channel& channel) { return (channel.mode & wire::kChannelModePrivateKey) != 0; }
 
 // (1) channel ID, (2) the new mode mask; without (2) the reply only tells the mode. Founders and operators
 // (member mode 0x1 or 0x2) may change it.

@@ -12,6 +12,7 @@
 
 #include "server/Ids.h"
 #include "silc/core/Result.h"
+#include "silc/wire/Modes.h"
 
 namespace silc::server {
 
@@ -66,7 +67,7 @@ class Registry {
   // Channel cipher and MAC every client supports.
   static constexpr const char* kChannelCipher = "aes-256-cbc";
   static constexpr const char* kChannelHmac = "hmac-sha1-96";
-  static constexpr std::uint32_t kFounderAndOperator = 0x3;
+  static constexpr std::uint32_t kFounderAndOperator = wire::kMemberModeFounder | wire::kMemberModeOperator;
 
   explicit Registry(IdFactory ids) : ids_(std::move(ids)) {}
 

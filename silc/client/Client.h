@@ -16,6 +16,7 @@
 
 #include "silc/core/Bytes.h"
 #include "silc/keys/KeyPairStore.h"
+#include "silc/wire/Modes.h"
 
 namespace silc::client {
 
@@ -38,10 +39,9 @@ struct ChannelMember {
   std::uint32_t mode = 0;
 };
 
-// The channel mode bit that says the members use channel private keys: the servers then hand out no channel key.
-constexpr std::uint32_t kChannelModePrivateKey = 0x0004;
-// Member modes that may change a channel's mode.
-constexpr std::uint32_t kMemberModeFounder = 0x0001, kMemberModeOperator = 0x0002;
+using wire::kChannelModePrivateKey;
+using wire::kMemberModeFounder;
+using wire::kMemberModeOperator;
 
 // A joined channel. Owned by the connection; the pointer stays valid until the connection is closed, also after
 // the channel is left, so a handle kept by the application never dangles.
