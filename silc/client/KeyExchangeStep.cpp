@@ -5,12 +5,11 @@
 #include "silc/ske/Initiator.h"
 #include "silc/ske/Rekey.h"
 #include "silc/ske/Version.h"
+#include "silc/wire/SignedPayload.h"
 
 namespace silc::client {
 
 namespace {
-
-constexpr std::uint16_t kSilcPublicKey = 1;
 
 void VerifyAnswered(bool accepted, void* context) {
   auto* engine = static_cast<EngineState*>(context);
@@ -67,7 +66,7 @@ void KeyExchangeStep::Start(EngineState& engine) {
     machines_->verdict = std::move(done);
     machines_->asking = true;
     verify(engine.events_.GetClient(), engine.events_.GetConnection(), PeerType::Server, key.Blob(),
-           kSilcPublicKey, VerifyAnswered, &engine);
+           wire::kSilcPublicKey, VerifyAnswered, &engine);
     machines_->asking = false;
     machines_->deferred = static_cast<bool>(machines_->verdict);
   };
