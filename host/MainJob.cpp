@@ -109,7 +109,8 @@ ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vec
   }
   object->Stop();
   std::fprintf(out, "  stopped after %d chunks\n", printer.Received());
-  const bool flushed = AwaitStop(object, out);
+  // Nothing can be owed by a session that never joined: it sent nothing.
+  const bool flushed = !sent || AwaitStop(object, out);
   if (!last.Joined() || (options.count >= 0 && printer.Received() < options.count)) return kExitSessionFailed;
   return flushed ? kExitDone : kExitNotSent;
 }

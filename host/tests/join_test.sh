@@ -37,5 +37,16 @@ cmp -s "$work/first.pub" "$work/keys/KSS-SILC-Keys.pub" || { echo "FAIL: the key
 [ "$(stat -c %a "$work/keys/KSS-SILC-Keys.prv")" = 600 ] || { echo "FAIL: private key not owner-only"; failures=$((failures + 1)); }
 ls "$work/keys"/KSS-SILC-Server.127.0.0.1."$port".pub >/dev/null 2>&1 || { echo "FAIL: no server key record"; failures=$((failures + 1)); }
 
+# A key pair that does not load: the session never starts, and nothing is said about chunks left unsent.
+mkdir -p "$work/spoilt" && cp "$work/keys/KSS-SILC-Keys.pub" "$work/spoilt/" && echo spoilt >"$work/spoilt/KSS-SILC-Keys.prv"
+chmod 600 "$work/spoilt/KSS-SILC-Keys.prv"
+output=$(cd "$work" && "$host" --key-dir "$work/spoilt" --server "127.0.0.1:$port" --timeout 5 "$module" 2>&1)
+status=$?
+if [ "$status" -ne 1 ] || grep -q 'not everything sent' <<<"$output"; then
+  echo "FAIL: kss-host with a spoilt key pair gave $status:"
+  echo "$output"
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] && echo "ok: kss-host joined through the local server twice"
 exit $((failures > 0))
