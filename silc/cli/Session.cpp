@@ -41,6 +41,7 @@ struct State {
   bool over = false;
   unsigned received = 0;
   PartialAssembler partials{AssemblyLimits{}};  // data messages that arrive as message/partial fragments
+  std::vector<Bytes> files;  // the bytes of each --data-file, in order, read before connecting
   Bytes channelSecret;    // until the private key is made from it at the join, then wiped
   std::uint16_t modeCommand = 0;  // the CMODE setting the private-key mode, while its reply is awaited
 };
@@ -135,21 +136,12 @@ void SendLines(State& s) {
                         "nothing is sent\n", s.channel->name.c_str());
     return;
   }
+  std::size_t file = 0;
   for (const OutgoingLine& line : s.options.lines) {
     std::uint16_t flags = line.data         ? wire::MessageFlag::Data
                           : s.options.sign ? wire::MessageFlag::Signed
                                            : wire::MessageFlag::None;
-    Bytes bytes;
-    if (line.fromFile) {
-      std::ifstream file(line.text, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-      if (!file.good() && !file.eof()) {
-        std::fprintf(s.err, "silc-client: cannot read %s; nothing sent for it\n", line.text.c_str());
-        continue;
-      }
-    } else {
-      bytes.assign(line.text.begin(), line.text.end());
-    }
+    Bytes bytes = line.fromFile ? std::move(s.files[file++]) : Bytes(line.text.begin(), line.text.end());
     if (!s.client->SendChannelEntity(s.connection, s.channel, flags, std::move(bytes)))
       std::fprintf(s.err, "silc-client: could not send a line\n");
   }
@@ -269,6 +261,19 @@ Result<Bytes> ReadChannelSecret(const std::string& path) {
   return secret;
 }
 
+// The bytes of each --data-file line's file, in order; an error naming the first that cannot be read.
+Result<std::vector<Bytes>> ReadDataFiles(const Options& options) {
+  std::vector<Bytes> files;
+  for (const OutgoingLine& line : options.lines) {
+    if (!line.fromFile) continue;
+    std::ifstream file(line.text, std::ios::binary);
+    Bytes bytes(std::istreambuf_iterator<char>(file), {});
+    if (!file.is_open() || file.bad()) return Error{"cannot read the data file " + line.text};
+    files.push_back(std::move(bytes));
+  }
+  return files;
+}
+
 // Done when the run has nothing more to wait for.
 bool Finished(const State& s) {
   if (s.over) return true;
@@ -296,6 +301,12 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     }
     state.channelSecret = std::move(*secret);
   }
+  auto files = ReadDataFiles(options);
+  if (!files) {
+    std::fprintf(err, "silc-client: %s\n", files.ErrorText().c_str());
+    return kUsageError;
+  }
+  state.files = std::move(*files);
   auto client = Client::Create(kOperations, nullptr, &state);
   state.client = client.get();
   if (!options.nick.empty()) client->SetNickname(options.nick);

@@ -184,6 +184,7 @@ TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
       {"usage", {"--bogus"}, 1},
       {"connect only", Args({}), 0},
       {"too few messages", Args({"--channel", "quiet", "--count", "1", "--timeout", "1"}), 4},
+      {"unreadable data file", Args({"--channel", "quiet", "--data-file", dir + "/no-such-file"}), 1},
   };
   for (const Case& c : cases) {
     CliProcess run(dir, c.name, c.args);
