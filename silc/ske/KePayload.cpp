@@ -11,24 +11,22 @@ SkeError Bad(std::string reason) { return {SkeStatus::BadPayload, "key exchange 
 }  // namespace
 
 Bytes EncodeKePayload(const KePayload& payload) {
-  Bytes out;
-  ByteWriter writer(out);
-  writer.U16(static_cast<std::uint16_t>(payload.publicKey.size())).U16(payload.publicKeyType).Raw(payload.publicKey);
-  writer.Len16(payload.publicData).Len16(payload.signature);
+  Bytes out = wire::EncodePublicKeyPayload(payload.publicKeyType, payload.publicKey);
+  ByteWriter(out).Len16(payload.publicData).Len16(payload.signature);
   return out;
 }
 
 std::optional<SkeError> DecodeKePayload(ByteView data, bool signatureRequired, KePayload& out) {
   ByteReader reader(data);
-  std::uint16_t keyLength = 0;
-  ByteView key, value, signature;
-  if (!reader.U16(keyLength) || !reader.U16(out.publicKeyType) || !reader.Take(keyLength, key) ||
-      !reader.Len16(value) || !reader.Len16(signature))
+  wire::PublicKeyPayload key;
+  ByteView value, signature;
+  if (!wire::ReadPublicKeyPayload(reader, key) || !reader.Len16(value) || !reader.Len16(signature))
     return Bad("truncated");
   if (!reader.AtEnd()) return Bad("bytes after the signature");
   if (value.size() < kMinPublicData) return Bad("Diffie-Hellman value too short");
   if (signatureRequired && signature.size() < kMinSignature) return Bad("signature missing");
-  out.publicKey.assign(key.begin(), key.end());
+  out.publicKeyType = key.type;
+  out.publicKey.assign(key.key.begin(), key.key.end());
   out.publicData.assign(value.begin(), value.end());
   out.signature.assign(signature.begin(), signature.end());
   return std::nullopt;

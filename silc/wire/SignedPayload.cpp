@@ -9,14 +9,10 @@ Bytes EncodePublicKeyPayload(std::uint16_t type, ByteView key) {
   return out;
 }
 
-namespace {
-
 bool ReadPublicKeyPayload(ByteReader& in, PublicKeyPayload& out) {
   std::uint16_t length = 0;
   return in.U16(length) && in.U16(out.type) && in.Take(length, out.key);
 }
-
-}  // namespace
 
 Result<PublicKeyPayload> DecodePublicKeyPayload(ByteView payload) {
   ByteReader in(payload);

@@ -22,6 +22,8 @@ struct PublicKeyPayload {
 Bytes EncodePublicKeyPayload(std::uint16_t type, ByteView key);
 // The payload must fill the view exactly.
 Result<PublicKeyPayload> DecodePublicKeyPayload(ByteView payload);
+// One Public Key Payload read from in, where other fields follow it; false when in runs out first.
+bool ReadPublicKeyPayload(ByteReader& in, PublicKeyPayload& out);
 
 // A signed message's signed payload, and the bytes its signature covers:
 // plaintext (flags .. padding) | u16 public key length | u16 public key type | public key.
