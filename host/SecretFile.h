@@ -11,8 +11,9 @@ struct SecretFileError {
   std::string message;
 };
 
-// The file's bytes without one trailing line end ("\n" or "\r\n"). Refuses a file that cannot be read, one over
-// 64 KiB, and one holding a NUL byte (the secret travels as configuration text).
+// The file's bytes without one trailing line end ("\n", "\r\n" or a lone "\r", as silc-client reads the same
+// file). Refuses a file that cannot be read, one over 64 KiB, and one holding a NUL byte (the secret travels as
+// configuration text).
 std::variant<std::string, SecretFileError> ReadSecretFile(const std::string& path);
 
 // Overwrites the secret's bytes before the string lets them go.
