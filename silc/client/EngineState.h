@@ -1,5 +1,6 @@
 // Everything one client connection knows, and the handlers of the engine; split over the Engine*.cpp files by
-// concern (bring-up, commands, channels, notifications).
+// concern (bring-up, commands, channels, channel modes, notifications, name resolution, signatures, the send
+// queue, liveness).
 #pragma once
 
 #include <deque>
