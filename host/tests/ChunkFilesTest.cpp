@@ -2,30 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string>
 
+#include "host/tests/FileDirTest.h"
 #include "xml/XmlText.h"
 
 namespace Kestrova::host {
 namespace {
 
-class ChunkFilesTest : public ::testing::Test {
+class ChunkFilesTest : public FileDirTest {
  protected:
-  void SetUp() override {
-    directory = std::filesystem::temp_directory_path() / ("kss-chunks-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
-
-  std::string File(const std::string& name, const std::string& text) {
-    const std::string path = directory + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
-  std::string directory;
+  std::string File(const std::string& name, const std::string& text) { return WriteFile(name, text); }
 };
 
 TEST_F(ChunkFilesTest, ReadsOneChunkPerFileAndOnePerInputLine) {

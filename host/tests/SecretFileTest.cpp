@@ -1,32 +1,19 @@
 #include "host/SecretFile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "host/ConfigurationElement.h"
+#include "host/tests/FileDirTest.h"
 #include "xml/XmlText.h"
 
 namespace Kestrova::host {
 namespace {
 
-class SecretFileTest : public ::testing::Test {
+class SecretFileTest : public FileDirTest {
  protected:
-  void SetUp() override {
-    directory = std::filesystem::temp_directory_path() / ("kss-secret-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
-
-  std::string File(const std::string& bytes, const std::string& name = "secret") {
-    const std::string path = directory + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::string directory;
+  std::string File(const std::string& bytes, const std::string& name = "secret") { return WriteFile(name, bytes); }
 };
 
 TEST_F(SecretFileTest, TheSecretIsTheFileWithoutOneFinalLineEnd) {
