@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's KIObjectBaseList1, and the look-up of a host service through the host's
 // GetFactoriesWithInterface.
 #pragma once

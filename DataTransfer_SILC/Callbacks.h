@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client callbacks that answer the library's questions or only report what happened. Each acts on the
 // transfer object that the connection carries as its context.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The default channel name, shared by every instance started in the same working directory.
 #pragma once
 

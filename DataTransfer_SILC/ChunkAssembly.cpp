@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Data messages from other instances: whole chunk messages, and fragments put together into them.
 #include "DataTransfer_SILC/ChunkAssembly.h"
 

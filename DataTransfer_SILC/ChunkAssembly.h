@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chunks too large for one channel message arrive as message/partial fragments; the component puts them
 // together within bounds that follow from the largest chunk it accepts.
 #pragma once

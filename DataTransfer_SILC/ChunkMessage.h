@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chunk message: a chunk's XML text as the body of a MIME entity, the payload of one channel message.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chunk's XML as it travels: the placeholder for the own client identity written out on the way out, and
 // turned back on the way in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which chunks a host accepts when it names a directory of trusted keys: signed ones whose signature verifies
 // and whose signer's public key is one of the key files there. What is refused is said once per sender and reason.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the settings from the host's configuration node.
 #include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/Output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the component keeps its files in the host's key directory: its key pair and the keys of the servers
 // it has connected to.
 #pragma once

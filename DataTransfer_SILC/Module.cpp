@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's export and its one transfer object, built when the module is loaded.
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "common/HostExports.h"

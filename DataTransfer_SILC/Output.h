@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The component's diagnostic and chat lines: each written whole, with one call, to the stream it belongs to.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A private channel: with a channel secret, chunks travel only under the private key the members make from it,
 // never under the channel key that the servers make and know.
 #include <openssl/crypto.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Channel messages from other instances: chat lines echoed, chunks handed to their subscribers.
 #include <cstring>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scheduling face: each call lets the client do its work once the session is up.
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sending a chunk on the joined channel: one data message when it fits, message/partial fragments when not.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server setting: a host name or address with an optional port.
 #pragma once
 

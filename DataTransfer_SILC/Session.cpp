@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bringing the SILC session up and serving it: the client with the user's names and the key pair from the host's
 // key directory, and the connection to the configured server.
 #include <cstdio>

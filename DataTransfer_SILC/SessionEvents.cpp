@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the session moves along: the connection outcome, the JOIN reply, disconnection and protocol failure.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installation settings of the component: built-in defaults that an installation overrides, without
 // rebuilding, through environment variables read when the library is loaded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The component's one transfer object: configured by the host, used by host objects to send and subscribe
 // to chunks, driven by the host's scheduler. It is also the application context of its SILC client.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The subscriber table, Stop, and what the scheduling face does after Stop.
 #include <string>
 

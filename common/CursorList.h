@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An ordered list with one cursor, the storage behind the cursor-list interfaces (KIObjectBaseList1,
 // KIKUIDList1). The cursor stands on an element or at the end position after the last one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The functions that cross the boundary between the host executable and a plug-in module by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Per-class interface tables and the one implementation of the KIObjectBase operations that every face of
 // an object shares.
 //

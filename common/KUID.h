@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 16-byte interface and object identifier, in the platform GUID layout.
 #pragma once
 

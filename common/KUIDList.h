@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A KIKUIDList1 that keeps copies of the identifiers added to it, for hosts that ask an object to list
 // its interfaces.
 #pragma once

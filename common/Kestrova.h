@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's object interfaces: the binary contract between the host application and its plug-ins.
 //
 // Every interface is an abstract class whose virtual operations stand in a fixed slot order (overloads

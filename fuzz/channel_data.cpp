@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A data message from another instance on the channel: decoding, inflating, parsing, rewriting and delivering it
 // must neither crash, hang nor leak, whatever the bytes.
 #include <cstddef>

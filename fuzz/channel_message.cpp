@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decrypts arbitrary channel message payloads. The harness appends a valid MAC to the input (byte 0 picks CBC
 // or CTR and whether the MAC covers the IDs), so the fuzzer reaches the decryption and parsing behind the MAC.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary server packets (in the clear) to a connected client engine that has joined a channel with a
 // key, then lets an hour of timers run: notifications, replies, channel keys, channel messages, WHOIS
 // resolution, GETKEY answers and re-key packets from a hostile server must never crash, hang or grow without bound.

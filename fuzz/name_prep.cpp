@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Nickname and channel-name preparation as servers apply it to names clients send. A prepared name
 // must prepare to itself again: lookups compare prepared forms.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the packet reader, in pieces, with or without session keys.
 // Byte 0 picks the keys (none, CBC, CTR), byte 1 the piece size.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stream of data messages from four senders into the assembler with small bounds: nothing may crash, and the
 // bounds must hold after every message. Each record: a control byte (bits 0-1 the sender, bit 2 "the sender
 // leaves" instead of a message, bits 3-7 seconds that pass), a 16-bit length, then that many message bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // message/partial fragments from any peer: decoding must not crash, and a fragment that decodes is encoded back
 // into one that decodes to the same parameters and piece.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs every payload decoder over arbitrary bytes; byte 0 picks the decoder.
 #include <cstddef>
 #include <cstdint>

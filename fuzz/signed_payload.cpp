@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decodes arbitrary signed payloads and Public Key Payloads (byte 0 picks which), and checks each signature that
 // decodes against the key it carries, as a receiver would once the key is the sender's.
 #include <algorithm>

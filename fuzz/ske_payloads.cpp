@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the key-exchange payload decoders and to the responder's state machine. The first
 // byte picks the target.
 #include <cstddef>

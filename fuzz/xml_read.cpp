@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chunk text from a remote peer: reading it, copying, rewriting and writing the tree must neither crash nor leak,
 // reading and writing must give exactly what the engine's stream operators give, and the nesting scan must never
 // count less than the parser reaches, in UTF-8 or not.

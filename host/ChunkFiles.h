@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chunks kss-host sends: read from files, or one per line of standard input.
 #pragma once
 

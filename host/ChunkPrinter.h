@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The receiver kss-host subscribes: prints every chunk it gets and, when asked, sends it back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's KIComponentInfo: the register of the objects that loaded components hand over.
 #pragma once
 

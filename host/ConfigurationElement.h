@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The configuration node that kss-host hands the plug-in, built from its command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host objects that GetFactoriesWithInterface offers to plug-ins.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's KIDirectoryProvider: where the plug-in keeps its key-pair files.
 #pragma once
 

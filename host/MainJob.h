@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What kss-host does with a loaded module: registers its object, configures it, drives its scheduling face and
 // prints what it sees.
 #pragma once

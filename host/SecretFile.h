@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The channel secret kss-host reads from a file, so that it never appears on a command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kss-host: the reference host of the transfer plug-in.
 #include <cstdio>
 #include <iostream>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages: datatransfer-silc (component runtime) and datatransfer-silc-dev (component dev, which
 # depends on the first). Depends of the runtime package come from its binaries through dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)

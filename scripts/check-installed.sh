@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks the Debian packages that scripts/package.sh left in BUILD-DIR as installed: what they hold and depend
 # on, the demo exchange from the installed programs and plug-in, an example host built against the installed
 # SDK (CMake package and pkg-config file), and the systemd unit.

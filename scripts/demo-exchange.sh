@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts the local SILC server on a free loopback port and two hosts in one directory, which meet on the channel
 # named after it. The first host echoes every chunk it receives; the second sends a chunk that names itself with
 # the "==clientID==" placeholder and prints what comes back: the chunk travels both ways, and the placeholder

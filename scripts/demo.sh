@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The main job: builds the local SILC server, the plug-in and the reference host, then runs the exchange of
 # scripts/demo-exchange.sh with them: the server on a free loopback port and two hosts in one directory, which
 # meet on the channel named after it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets with clang and runs each one briefly over its seed corpus.
 # Usage: scripts/fuzz.sh [seconds-per-target]
 set -euo pipefail

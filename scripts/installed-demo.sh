@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the exchange of scripts/demo-exchange.sh with the programs and the plug-in installed under PREFIX (by
 # `cmake --install`, or the package's files), after checking that each of them finds every shared library it
 # needs and takes the XML library from the same tree.

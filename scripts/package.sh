@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages datatransfer-silc (programs, plug-in, service) and datatransfer-silc-dev (host SDK)
 # with CPack from a build for the /usr prefix, and checks both with lintian, which must report no errors.
 # Usage: scripts/package.sh [build-dir]; the .deb files are left in the build directory.

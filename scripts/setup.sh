@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs, from Debian's packages, whatever the build, the tests and the fuzz targets need and is missing, and
 # the further packages named as arguments (scripts/package.sh names what packaging needs).
 set -euo pipefail

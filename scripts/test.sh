@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds everything with warnings as errors and runs every test. Usage: scripts/test.sh [build-dir] [cmake options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."

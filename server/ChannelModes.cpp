@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CMODE: the channel's mode. Only the private-key mode (0x4) can be changed here: while it is set the members
 // use keys of their own, so the server hands out no channel key; clearing it gives the channel a fresh one.
 #include "server/Server.h"

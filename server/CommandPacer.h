@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Paces one client's commands: a burst of kBurst at once, then kRate a second. Commands beyond that are
 // not refused; the server holds them and runs each when this pacer lets it.
 #pragma once

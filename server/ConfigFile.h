@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Settings files: one `key = value` per line, blank lines and lines starting with '#' ignored. The reader only
 // splits lines; what a key means is for its caller.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One client connection: its socket, the packet reader and sender of its link, a bounded output queue and the
 // commands held back by its pacer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A single-threaded epoll(7) loop: file-descriptor watches and one-shot timers. Descriptors stay registered
 // with the kernel between rounds, so a round costs the ready descriptors, not all of them.
 #pragma once

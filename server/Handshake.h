@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bring-up of one client connection before registration: the key exchange in the responder role, then
 // connection authentication, which this server grants without authentication data.
 #pragma once

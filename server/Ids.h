@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Server, channel and client IDs laid out as SILC servers form them: the server's IP address first,
 // then the port with its bytes swapped (server and channel IDs) or a counter byte and the first 11 bytes
 // of MD5 of the prepared nickname (client IDs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One line per event on standard error, with a time stamp; packet-level lines only when verbose.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The registered clients and the channels they are on, looked up by ID, prepared nickname and
 // prepared channel name.
 #pragma once

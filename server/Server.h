@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The local SILC server: accepts client connections, runs their key exchange and registration, answers
 // their commands and relays channel messages, all in one thread on one event loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server's own RSA key pair: loaded from its two files, or created there on first start.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TCP sockets for the server: a listening socket on one IPv4 or IPv6 address, accepted connections
 // set non-blocking with TCP_NODELAY, and printable peer addresses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // silc-local-server: see UsageText() in Options.cpp, or run with --help.
 #include <signal.h>
 #include <sys/signalfd.h>

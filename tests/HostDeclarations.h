@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host's own declarations of the plug-in contract, written independently of the library's headers: the same
 // slot order, the same identifier layout. The module must work with a host compiled from these alone.
 #pragma once

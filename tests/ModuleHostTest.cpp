@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads the built module the way a separately compiled host does and talks to it only through the host's own
 // declarations of the contract.
 #include <dlfcn.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # `cmake --install` of the build tree into a staging directory and a prefix of its own: every file lands under
 # that prefix, none is a test, bench or fuzz target, and the demo exchange runs from the installed programs.
 # Usage: install_test.sh BUILD-DIR DEMO-SCRIPT

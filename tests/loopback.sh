@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the shell tests that run the project's programs on loopback; sourced. Gives: work (a fresh directory,
 # removed at exit), pids (every process started, stopped by PID at exit), fail MESSAGE (counts in failures),
 # wait_for FILE PATTERN, start_server NAME [PORT] (starts the silc-local-server that server_bin names).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The three programs behave alike on the command line: --help on standard output with the usage line and the
 # exit statuses, --version as "NAME VERSION", and errors on standard error only, prefixed with the program's
 # name, with the documented exit status.

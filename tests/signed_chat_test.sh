@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A kss-host with the plug-in joins a channel through the local SILC server on loopback; silc-client sends one
 # plain and one signed line on that channel, and the host shows each as its chat line. Every process started here
 # is stopped by its PID.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The KIXMLElement1 operations of an engine element: attributes as text, integers and reals.
 //
 // Reading uses the C library: atof/atoi for the Attribute overloads, sscanf for the Query operations. Writing

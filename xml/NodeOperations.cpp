@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The KIXMLNode1 operations of an engine node.
 //
 // Arguments that must not be null are checked: a null node or text gives the "nothing found" result and changes

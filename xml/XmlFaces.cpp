@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversions between nodes and faces, and the lifetime of node objects.
 #include "xml/XmlFaces.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The objects that carry the faces of engine nodes: one per node, made on first request and reached through the
 // node's user-data pointer. Every node object has a KIXMLNode1; an element's also has a KIXMLElement1, and its
 // table is searched before the node table.

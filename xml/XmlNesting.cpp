@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's parser recurses once per open element, and every element it opens stays in the tree it builds,
 // so the depth of that tree is the depth the parser reached. The scan follows the parser's tokens in one pass
 // without recursion and counts open elements:

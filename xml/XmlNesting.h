@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nesting limit for XML text from outside.
 //
 // The engine reads, copies, writes and deletes trees recursively, one stack frame per level. On a 64 KiB thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's XML interfaces over the engine's nodes, and ownership of engine trees.
 //
 // Every engine node carries one face object, made on first request and reached through the node's user-data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A direct reader for the plain text that chunks nearly always are, which builds the same tree as the engine's
 // parser without the engine's character-by-character copying.
 #pragma once

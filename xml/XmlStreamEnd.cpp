@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's stream reader collects characters token by token, with one rule set for the document level and
 // one for the content of elements; each tag ends at its first '>', whatever quotes it holds. The reader below
 // follows the same rules over a string view: instead of one recursive call per open element it counts the open

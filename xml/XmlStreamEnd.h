@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the engine's stream input operator stops reading a text.
 #pragma once
 

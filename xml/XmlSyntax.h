@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the engine classifies what it reads: white space, names, letters in any case, and the kind of markup that
 // begins at a '<'. Each test gives the answer of the C library call the engine makes, so that it also agrees
 // under the host's locale. The readers ask these per character, so they are inline.

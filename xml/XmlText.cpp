@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xml/XmlText.h"
 
 #include "xml/Utf8.h"

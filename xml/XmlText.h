@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text form of engine trees, as chunks travel on the wire.
 #pragma once
 

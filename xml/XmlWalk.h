@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Depth-first walks over engine subtrees without recursion, so that no tree depth can exhaust the stack.
 #pragma once
 

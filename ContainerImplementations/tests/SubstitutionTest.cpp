@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "==clientID==" rewriting: text replacement, the walk over a chunk, and a chunk's round trip.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "DataTransfer_SILC/ChannelName.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host side for programs that run the transfer object without a real host: GetFactoriesWithInterface
 // offering one key directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two transfer objects in this process on one channel of the local SILC server, started by the test on a free
 // loopback port and stopped by its PID.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks that a module defines exactly one dynamic symbol, GetComponentInfo, and imports
 # GetFactoriesWithInterface. Usage: check_exports.sh module.so
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SILC server a component bench meets on: the one given with --server, or the local server started here on a
 // free loopback port (and stopped by its PID when `local` goes); and a transfer object's join to a channel there.
 #pragma once

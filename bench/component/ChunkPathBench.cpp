@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cost of one chunk on its way, without a network: on the sending side the copy, the placeholder
 // substitution, the text, the MIME entity and the channel-message encryption; on the receiving side the
 // decryption, the MIME decoding, the parsing, the substitution back and the delivery to one receiver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chunks far larger than one channel message between two transfer objects through the local SILC server (started
 // here on a free loopback port, or any server given with --server HOST:PORT): the sender in this process, the
 // receiver in a child process of its own, so that its memory is its own. Prints, per chunk size: how long the Send

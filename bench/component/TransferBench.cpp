@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two transfer objects in one process meet on one channel of a SILC server (the local server, started here on a
 // free loopback port, or any server given with --server HOST:PORT) and send chunks through it. The host loop
 // drives both with RunStep as fast as it can. Prints, per chunk size: chunks per second one way and both ways,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Load through the local server with reference hosts, at full size: 2 receivers of 10 senders × 10 000 chunks
 // sent in one round, 50 and 200 hosts joining at once, a stopped member among two senders' 10 000 chunks, a
 // receiver busy for 3 s. Prints for each the time to deliver (or to join), the server's CPU time per delivered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starts silc-local-server and N clients in one channel on loopback; one member sends, the others read.
 // Prints relayed messages per second, p50/p99 delivery latency, the server's CPU time per relayed message and
 // its memory, for several payload sizes, at full speed and paced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Per-message cost of the client library's channel-message path, send and receive, through the whole engine
 // (packet layer, channel key, member look-up, callback), for 200 B, 4 KB and 60 KB messages: CPU time per
 // message, calls into the random generator per message, and resident memory before and after many messages; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Channel messages of the client library end to end: a sending client (this process) and a receiving client (a
 // child process) on one channel of silc-local-server, everything on 127.0.0.1. For 200 B, 4 KB and 60 KB it
 // prints the CPU time per message to send (SendChannelMessage and the passes that flush it) and to receive (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Clocks and memory figures for the benchmarks: CPU time of the calling thread and of the whole process, a
 // monotonic clock that several processes share, the resident set of the calling process and its peak, and the
 // calls into the random generator (benches that link bench_rand_count).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counts the draws of randomness: every one goes through RAND_bytes, and a bench linked with this library has
 // its calls redirected here (--wrap=RAND_bytes).
 #include <openssl/rand.h>

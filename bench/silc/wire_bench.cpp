@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of the wire layer per packet and per channel message, against plain OpenSSL AES-256-CBC + HMAC-SHA1 over
 // the same bytes, with the heap allocations each operation makes.
 #include <openssl/crypto.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How deeply nested a text the XML engine survives reading, copying, writing and deleting on a thread with a
 // small stack. Each trial runs in a child process, since the engine dies by overflowing the stack; a binary search
 // finds the deepest nesting that still works. Usage: xml_nesting_depth [stack KiB...] (default 64 256).

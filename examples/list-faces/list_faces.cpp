@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads a plug-in module as any host does and prints each object it registers with the faces it lists.
 // Usage: list-faces [MODULE]   (default: the installed DataTransfer_SILC plug-in)
 #include <dlfcn.h>

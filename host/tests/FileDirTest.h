@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fresh directory for the files of each test, removed after it, and files written into it.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # One kss-host sends 20 000 chunks in one round and stops as soon as it has; another receives them through the
 # local SILC server on loopback. Every chunk arrives once and in order, and the sender exits 0 only after its
 # chunks went out. Every process started here is stopped by its PID.

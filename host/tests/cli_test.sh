@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs kss-host as a user would and checks its exit codes and messages.
 # Usage: cli_test.sh kss-host module.so other-library.so
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Two kss-host instances with the plug-in exchange chunks through the local SILC server on loopback; a plain SILC
 # client adds chat lines and a foreign data message; a 4 MiB chunk travels in fragments; then the server goes away,
 # and a server with another key on the same port is refused. Every process started here is stopped by its PID.

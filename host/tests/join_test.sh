@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts the local SILC server on a free loopback port and lets kss-host join a channel through it with the
 # plug-in: twice, so that the key pair made the first time is loaded the second time and the server key recorded
 # the first time is checked. Usage: join_test.sh kss-host module.so silc-local-server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program run as a child process for tests and benchmarks: its standard streams go to files, it is
 // signalled, waited for and stopped by its PID only, and its CPU time and memory can be read while it runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Our client library against the server process: connect, join, and messages with nicknames resolved.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A minimal SILC client for driving the server from tests: blocking calls with time limits, built on the
 // packet layer and the key exchange of the stack. It can also write raw bytes, to misbehave on purpose.
 #pragma once

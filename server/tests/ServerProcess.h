@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starts silc-local-server as a child process on a free loopback port and stops it by its PID.
 #pragma once
 

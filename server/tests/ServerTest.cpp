@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server as a real process on loopback, driven by scripted clients.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One run of silc-client: connect, join, send the given lines, wait for messages, report.
 #pragma once
 

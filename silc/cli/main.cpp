@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // silc-client: connects to a SILC server, joins a channel, sends lines and prints what arrives.
 #include <cstdio>
 

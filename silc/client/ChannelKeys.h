@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keys of one joined channel: the current one for sending and receiving, and the previous ones, because
 // messages encrypted with them may still be on their way, however long the queues on the way hold them. The newest
 // kKeptOldKeys are kept whatever their age; older ones for kOldKeyLife, and never more than kMaxOldKeys in all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The private keys of one joined channel: keys its members made from secrets they share and no server knows.
 // One of them is current, for sending; received messages are tried under the current one first, then the others.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SILC client library: a conferencing client that talks to one or more SILC servers.
 //
 // The application creates a Client from a table of fifteen callbacks, fills in the user's names, gives it a key

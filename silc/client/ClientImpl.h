@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a Client holds: the callbacks, the user's names, the key pair and the open connections.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client side of one server connection as a protocol engine without I/O: it consumes the bytes received,
 // produces the bytes to send, says when it wants its timer, and reports everything through the callbacks.
 // Bring-up: key exchange as initiator, connection authentication, NEW_CLIENT, NEW_ID, IDENTIFY and INFO,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bring-up after the key exchange: connection authentication, NEW_CLIENT and NEW_ID, then IDENTIFY, NICK
 // (for servers that do not take the nickname in NEW_CLIENT) and INFO, and the connected callback.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Channel modes and channel private keys: CMODE and its reply, CMODE_CHANGE notifications, and the keys the
 // members make from a shared secret.
 #include <openssl/crypto.h>

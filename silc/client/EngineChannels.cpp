@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Joined channels: the JOIN reply, channel keys, and channel messages in both directions.
 #include "silc/client/EngineState.h"
 #include "silc/client/MessageSigning.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Noticing a server that stopped answering while the connection stays open: after a silence the engine asks
 // the server with PING, and gives the connection up when nothing comes back in time.
 #include <string>

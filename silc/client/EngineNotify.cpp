@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Notifications from the server: notices, the message of the day, and member-list changes.
 #include "silc/client/EngineState.h"
 

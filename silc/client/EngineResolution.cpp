@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Resolution of unknown client IDs by WHOIS: work that needs a nickname waits, in arrival order, for the answer.
 // The IDs that one pass of input asks for go out in one WHOIS; its replies come as a list (LIST_START, ITEM, END).
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Channel messages too large for one packet leave as message/partial fragments, cut one at a time as the
 // connection drains; anything sent while fragments wait goes behind them, so the order of sending holds.
 #include "silc/client/EngineState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Senders' public keys, asked for with GETKEY and kept by client ID, and the check of signed messages against
 // them. Messages wait for the key in arrival order, as they wait for a sender's nickname.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything one client connection knows, and the handlers of the engine; split over the Engine*.cpp files by
 // concern (bring-up, commands, channels, channel modes, notifications, name resolution, signatures, the send
 // queue, liveness).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The clients and channels one connection knows, by raw ID. Entries live as long as the connection, so pointers
 // handed to the application stay valid; the number of clients is capped so a server cannot grow it for ever.
 #pragma once

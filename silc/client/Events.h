@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's callbacks bound to one client and connection; null entries are skipped.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The user's names from the system, and the text form of ID data.
 #include <pwd.h>
 #include <unistd.h>

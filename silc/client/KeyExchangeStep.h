@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives the key exchange machines for the engine: the initial exchange as initiator, the public-key connection
 // authentication data, and re-keys in both directions. It turns the machines' effects into packets and key
 // installations on the engine's transport.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client's key pair: loaded from or created into the two key files.
 #include "silc/client/ClientImpl.h"
 #include "silc/keys/KeyFiles.h"

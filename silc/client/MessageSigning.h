@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signatures of channel and private messages: made for the messages this client sends with the signed flag,
 // checked for those it receives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One server connection on a real socket: name look-up, non-blocking connect, then the engine fed from and
 // drained into the socket. Step() is one scheduler pass for this connection; it never waits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a stopped client still owed its servers: the output its connections had queued, channel messages among
 // it. The drain writes it out as each server takes it, ends each stream after its last byte and closes it once
 // the server has closed its side too, having read everything; at its deadline it gives up and counts the channel

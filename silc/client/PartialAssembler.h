@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Puts message/partial fragments back together into whole entities, per sender and fragment id, within bounds
 // that no sender can push past: the size of one entity, the assemblies one sender has open, the memory all of
 // them hold, and how long an assembly may wait for its next fragment. Pure: time is given by the caller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Non-blocking host-name look-up through c-ares. Numeric IPv4 and IPv6 addresses are answered without a look-up.
 #pragma once
 

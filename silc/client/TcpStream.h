@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A non-blocking TCP stream (IPv4 or IPv6) with TCP_NODELAY, owned file descriptor.
 #pragma once
 

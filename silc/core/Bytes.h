@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte buffers and bounds-checked big-endian encoding shared by every layer of the SILC stack.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "silc/core/Cipher.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Block ciphers by their SILC names (aes-{128,192,256}-{cbc,ctr}), through OpenSSL's EVP interface.
 #pragma once
 

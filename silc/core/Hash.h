@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Message digests by their SILC algorithm names, through OpenSSL's EVP interface.
 #pragma once
 

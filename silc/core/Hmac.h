@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyed MACs by their SILC names (hmac-sha256-96, hmac-sha1-96, hmac-sha256, hmac-sha1), through EVP_MAC.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Session keys that the key exchange (or a re-key) produces and the packet layer consumes.
 #pragma once
 

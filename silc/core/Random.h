@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Randomness from OpenSSL's RAND, drawn in one call per buffer.
 #pragma once
 

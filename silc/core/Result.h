@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failures as values with a text for people: nothing in the stack throws or prints.
 #pragma once
 

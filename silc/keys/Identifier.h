@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The owner identifier carried inside a SILC public key: "UN=user, HN=host, RN=real name, ...".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What went wrong with a key file, told apart so that a program can say what to do about it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The key files of SILC software: the armored base64 ".pub" file and the encrypted binary ".prv" file.
 #pragma once
 

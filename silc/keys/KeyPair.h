@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RSA key pairs: generation, the private half, and signing.
 #pragma once
 

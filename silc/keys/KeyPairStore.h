@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program's own key pair in its two files: loaded on every run, made there on the first.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Owning handles for the OpenSSL objects the key and key-exchange code uses, and big-number conversions.
 #pragma once
 

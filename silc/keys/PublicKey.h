@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RSA public keys in the SILC public key format, and the PKCS#1 v1.5 signatures SILC uses with them.
 #pragma once
 

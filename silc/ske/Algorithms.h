@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The algorithm lists this stack proposes, and the responder's choice among a peer's proposal.
 #pragma once
 

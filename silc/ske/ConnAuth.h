@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Connection authentication after the key exchange: the method request, the Connection Auth Payload, and the
 // two sides of the flow. Everything here travels encrypted with the new session keys.
 #pragma once

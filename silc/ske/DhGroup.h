@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Diffie-Hellman groups of the key exchange and one side's ephemeral key in such a group.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The initiator (connecting) side of the key exchange.
 //
 // Start() sends the start payload; every packet of the exchange that arrives goes to Receive(). The initiator

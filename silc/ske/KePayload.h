@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Key Exchange Payload of KE1 and KE2: public key, Diffie-Hellman public value, signature.
 #pragma once
 

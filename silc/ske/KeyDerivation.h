@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exchange hashes and the processing of key material into session keys.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The common frame of the exchange state machines: one function per state, each saying whether to go on, wait
 // for input or fail; the frame collects their effects into a Step.
 #pragma once

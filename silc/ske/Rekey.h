@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Re-key of an established connection, started by either side.
 //
 // Without PFS: REKEY, then REKEY_DONE under the old keys, after which the sender switches its sending keys; each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The responder (accepting) side of the key exchange, as a server runs it.
 //
 // Every packet of the exchange goes to Receive(). The responder picks, per list, the first algorithm of the

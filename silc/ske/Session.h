@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a finished key exchange leaves behind for authentication, re-key and the packet layer.
 #pragma once
 

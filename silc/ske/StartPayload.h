@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Key Exchange Start Payload: flags, cookie, version and the comma-separated algorithm lists.
 #pragma once
 

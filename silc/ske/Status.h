@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Key exchange status codes, their texts, and the form they take on the wire.
 #pragma once
 

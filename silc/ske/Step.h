@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one step of a key-exchange, authentication or re-key state machine asks its driver to do.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The version string exchanged in the key exchange: "SILC-<major>.<minor>-<software version>".
 #pragma once
 

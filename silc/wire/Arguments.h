@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Argument payloads (u16 length | u8 type | data) as commands, replies and notifies carry them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Channel key payload (JOIN reply argument 7 and the body of CHANNEL_KEY packets):
 // u16 length | channel ID raw | u16 length | cipher name | u16 length | key.
 #pragma once

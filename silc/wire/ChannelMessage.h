@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Channel message payloads under the channel key:
 // flags(2) | data length(2) | data | pad length(2) | padding   -- encrypted with the channel cipher
 // [signed payload]                                              -- only with MessageFlag::Signed, in the clear

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Command and command-reply payloads, and the status payload that every reply carries as argument 1.
 #pragma once
 

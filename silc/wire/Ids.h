@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SILC IDs: a type and opaque raw bytes (at most 28), and the ID payload that carries one.
 #pragma once
 

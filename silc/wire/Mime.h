@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MIME entities as channel-message chunks carry them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Mode bits of channels and of their members, as commands, replies and notifies carry them.
 #pragma once
 

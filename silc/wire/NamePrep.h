@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Preparation of nicknames and channel names before they are compared, hashed or stored: UTF-8 checked,
 // characters that map to nothing removed, case folded, and names holding a prohibited character refused.
 // Servers prepare every name they receive; clients use the same rules to make names that servers accept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts and names for status codes, key exchange status, commands and packet types.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Notify payload: u16 type | u16 length (whole payload) | u8 argc | arguments.
 #pragma once
 

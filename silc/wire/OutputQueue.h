@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bytes waiting to go out on a stream, taken from the front as the stream accepts them. Taking moves an offset;
 // the buffer is compacted only once the part taken is large and at least half of it, so each byte is moved about
 // once at most. Positions count the bytes of the stream since it began. The queue can remember where messages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SILC packet layout: the header, padding rules and length limits shared by the sender and the reader.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keys that protect one direction of a connection, with the packet sequence number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Incremental packet reader for one direction: feed bytes as they arrive, take whole packets out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encodes, pads, encrypts and MACs packets for one direction of a connection.
 #pragma once
 

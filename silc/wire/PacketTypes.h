@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SILC packet types and header flags.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MIME entities too large for one channel message, as RFC 2046 message/partial fragments: each fragment is an
 // entity of its own with "MIME-Version: 1.0" and "Content-Type: message/partial; id="..."; number=n", the last
 // one adding "; total=n"; its body is the next piece of the whole entity's encoding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registration and connection-level payloads: NEW_CLIENT, NEW_ID and DISCONNECT.
 #pragma once
 

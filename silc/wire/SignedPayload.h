@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Public Key Payload (u16 key length | u16 key type | key) and the signed payload of a signed message:
 // a Public Key Payload (whose key may be empty) | u16 signature length | signature.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many reference hosts on one channel of a local server, as processes on loopback: started in a fresh
 // directory, signalled and stopped by their PIDs, their printed chunks counted as they arrive.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Load through the local server with reference hosts, scaled down to run quickly.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Load on the local server with reference hosts, as the tests run it scaled down and the load benchmark at
 // full size: many chunks from many senders, many hosts joining at once, a member that stops, a receiver busy
 // for a while. Each scenario says what went wrong, if anything, and what it cost.

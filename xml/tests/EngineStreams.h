@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's own stream operators as a reference for the text form: the reader and writer of xml/XmlText.h
 // must give exactly what these give, and the dump shows every difference between two documents.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The UTF-8 check: every fault is found wherever it stands, also inside and after long runs of ASCII, which are
 // checked several bytes at a time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Attributes through KIXMLElement1: text, the number conversions and their statuses, order and case.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object identity of node objects: the faces, their tables and the conversions.
 #include <gtest/gtest.h>
 

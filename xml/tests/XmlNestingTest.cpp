@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nesting limit: how the scan counts, the tricks that must not hide nesting from it, and a deeply nested
 // chunk, which the engine alone cannot survive on a small thread stack.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Navigation, linking, copying and deleting through KIXMLNode1, and the lifetime of faces. Run under the leak
 // checker, every test also shows that no face outlives its node.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The direct reader of plain chunk text against the engine's parser: where it reads a text it builds the very
 // tree the engine builds, places included; every text it declines goes to the engine.
 #include <gtest/gtest.h>

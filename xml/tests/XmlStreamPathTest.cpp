@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader of xml/XmlText.h against the engine's stream input operator it stands in for: the same prefix
 // collected, the same nodes, places and error state, and the writer against the stream output operator.
 #include <gtest/gtest.h>

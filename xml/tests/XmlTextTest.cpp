@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text form: what the writer produces, what the reader takes and builds, and what it refuses.
 #include <gtest/gtest.h>
 

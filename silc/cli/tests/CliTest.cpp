@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // silc-client as a process against the local server: exit statuses, and one instance hearing another.
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client engine against the in-memory scripted server: bring-up, commands, channels, notifications,
 // disconnection and hostile input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text form of ID data, which instances compare with each other.
 #include <gtest/gtest.h>
 

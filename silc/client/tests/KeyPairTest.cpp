@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client's key pair through the library: made and saved once, loaded afterwards, guarded by its passphrase.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two clients of the library meet on a channel of the local server, run as a separate process.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Callbacks that record what the client library reports, for the tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An in-memory SILC server for the client engine's tests: the key exchange responder, authentication,
 // registration and the commands a client needs, answered from a script the test can change. Bytes go in with
 // Receive() and come out of TakeOutput(); the test can also push any packet it likes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The socket shell over loopback: refused connections, a whole session through a real socket (with a name
 // look-up), and output that the socket could not take at once.
 #include <arpa/inet.h>

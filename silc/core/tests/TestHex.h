@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hexadecimal test vectors: spaces and '|' in the text are ignored, so vectors can follow the layouts.
 #pragma once
 

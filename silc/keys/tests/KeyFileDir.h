@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fresh directory for the key files of each test, removed after it.
 #pragma once
 

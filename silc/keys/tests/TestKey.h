@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One small key pair shared by every test of a binary: key generation is slow under sanitizers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs two state machines against each other in memory, carrying the packets of one to the other.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state machines driving real packet protection: a connection over the packet layer must carry traffic
 // after its key exchange and after re-keys started by either side.
 #include <gtest/gtest.h>
