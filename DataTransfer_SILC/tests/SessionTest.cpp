@@ -356,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(NewcomerLeaves, BusyReceiverTest, ::testing::Bool());
 // RunStep reports -1.0 from then on, and the error stream says how many chunks never reached the server.
 TEST_F(SessionTest, StopGivesUpOnAFrozenServerAndSaysHowManyChunksWereNotSent) {
   BringUp(a, "a");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  BringUp(b, "b");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  DriveRounds(100);  // b may have joined after a: let a learn of it before sending
   ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
   for (int i = 0; i < 20000; ++i) SendChunk(a, std::to_string(i));
   a.stopDrainLimit = std::chrono::seconds(1);

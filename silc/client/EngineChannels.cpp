@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Joined channels: the JOIN reply, channel keys, and channel messages in both directions.
+#include <algorithm>
+
 #include "silc/client/EngineState.h"
 #include "silc/client/MessageSigning.h"
 #include "silc/wire/ChannelKey.h"
@@ -47,9 +49,20 @@ std::optional<EngineState::Sending> EngineState::SendingOn(const ChannelEntry* c
   return Sending{ring->second.Current(), *channelId};
 }
 
+bool EngineState::HasAudience(const ChannelEntry& channel) const {
+  auto held = heldJoins_.find(channel.id);
+  return (held != heldJoins_.end() && held->second > 0) ||
+         std::any_of(channel.members.begin(), channel.members.end(),
+                     [this](const ChannelMember& member) { return member.client != self_; });
+}
+
+// A message on a channel where nobody else is reaches no one, and it is not written at all: silcd 1.1 loses the
+// session of a member that sends alone on its channel while another client arrives (its next packets fail the
+// MAC check there), real 1.1 clients as much as ours. Once anyone else is on the channel, messages go out again.
 bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
   auto sending = SendingOn(channel);
   if (!sending) return false;
+  if (!HasAudience(*channel)) return true;
   std::optional<wire::MessageSigner> signer;
   if ((flags & wire::MessageFlag::Signed) != 0) {
     if (settings_.keyPair == nullptr) {

@@ -10,6 +10,16 @@ namespace silc::client {
 
 using wire::CommandId;
 
+namespace {
+
+bool IsJoinNotify(const wire::Packet& packet) {
+  if (packet.type != wire::PacketType::Notify || packet.dst.Type() != wire::IdType::Channel) return false;
+  auto notify = wire::DecodeNotify(packet.data);
+  return notify && notify->type == wire::NotifyType::Join;
+}
+
+}  // namespace
+
 bool EngineState::Known(ByteView id) const {
   if (unresolvable_.contains(id)) return true;
   const ClientEntry* entry = entries_.FindClient(id);
@@ -43,7 +53,18 @@ void EngineState::Hold(HeldWork work) {
 void EngineState::HoldPacket(const wire::Packet& packet) {
   std::vector<Bytes> ids = UnknownClientsOf(packet);
   AskLater(ids);
-  Hold({std::move(ids), [this, copy = packet] { Dispatch(copy); }, {}, packet.data.size()});
+  // A held JOIN already counts as a member for sending: the joiner is on the channel at the server.
+  Bytes joinedChannel;
+  if (IsJoinNotify(packet)) {
+    joinedChannel.assign(packet.dst.Raw().begin(), packet.dst.Raw().end());
+    ++heldJoins_[joinedChannel];
+  }
+  Hold({std::move(ids),
+        [this, copy = packet, joinedChannel] {
+          if (!joinedChannel.empty() && --heldJoins_[joinedChannel] == 0) heldJoins_.erase(joinedChannel);
+          Dispatch(copy);
+        },
+        {}, packet.data.size()});
 }
 
 std::vector<Bytes> EngineState::UnknownClientsOf(const wire::Packet& packet) const {

@@ -46,6 +46,12 @@ void EngineState::SendQueued(std::size_t outputBelow) {
   if (phase_ == Phase::Closed) queued_.clear();
   while (!queued_.empty() && out_.Size() < outputBelow) {
     QueuedMessage& next = queued_.front();
+    // Nobody else on the channel: whatever is left of the message would reach no one (see SendChannelMessage),
+    // and a joiner must not get the tail of a fragment set.
+    if (SendingOn(next.channel) && !HasAudience(*next.channel)) {
+      queued_.pop_front();
+      continue;
+    }
     const Bytes* whole = std::get_if<Bytes>(&next.message);
     std::optional<Bytes> fragment;
     if (whole == nullptr) {

@@ -162,6 +162,9 @@ class EngineState {
 
   // Channels (EngineChannels.cpp).
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  // Whether a message on the channel would reach anyone but us: another member, or a joiner whose JOIN
+  // notification waits behind held work.
+  bool HasAudience(const ChannelEntry& channel) const;
   // The channel's current key with both IDs, when the channel can be sent on.
   struct Sending {
     wire::ChannelKey& key;
@@ -258,6 +261,7 @@ class EngineState {
   int whoisInFlight_ = 0;                // WHOIS sent and not answered yet
   std::set<Bytes, IdLess> unresolvable_;
   std::deque<HeldWork> held_;
+  std::map<Bytes, int, IdLess> heldJoins_;  // JOIN notifications held, by channel ID
   std::size_t heldBytes_ = 0;
   std::deque<QueuedMessage> queued_;
   std::map<Bytes, SenderKey, IdLess> senderKeys_;

@@ -317,6 +317,54 @@ TEST_F(EngineTest, QueuedFragmentsEndWhenTheChannelCanNoLongerBeSentOn) {
   EXPECT_NE(Says().find("a queued channel message was dropped"), std::string::npos) << Says();
 }
 
+// Nothing is written for a channel where nobody else is: it would reach no one, and real servers lose a lone
+// sender's session when another client arrives. A joiner counts from the moment its JOIN notification arrives,
+// also while that waits behind held work, not once WHOIS has named it; when the last other member leaves, what is
+// left of a message in fragments is dropped without a word.
+TEST_F(EngineTest, NothingIsWrittenToAChannelWithoutOtherMembers) {
+  ChannelEntry* channel = JoinWith({});
+  ASSERT_NE(channel, nullptr);
+  const std::size_t first = server.received.size();
+  EXPECT_TRUE(engine->SendChannelMessage(channel, 0x0080, AsBytes("to nobody")));
+  EXPECT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes(300000, 'n')));
+  Pump();
+  EXPECT_EQ(engine->QueuedBytes(), 0u);
+  EXPECT_EQ(server.received.size(), first);
+
+  // carol's private message waits for a WHOIS nobody answers yet, and bob's JOIN waits behind it.
+  wire::ClientId bob = MakeClientId(2), carol = MakeClientId(3);
+  server.directory[Copy(bob.Raw())] = {"bob", "bob@host", "Bob B"};
+  server.directory[Copy(carol.Raw())] = {"carol", "carol@host", "Carol C"};
+  server.answerWhois = false;
+  Bytes privateMessage;
+  ByteWriter(privateMessage).U16(0).Len16("psst").Len16("pad");
+  server.Send(PacketType::PrivateMessage, server.clientId, privateMessage, &carol.AsId());
+  server.SendNotify(NotifyType::Join,
+                    {{1, wire::EncodeIdPayload(bob.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
+                    server.channelId);
+  Pump();
+  EXPECT_EQ(channel->members.size(), 1u) << "the JOIN is still held";
+  ASSERT_TRUE(engine->SendChannelMessage(channel, 0x0080, AsBytes("to bob")));
+  Pump();
+  ASSERT_NE(server.Last(PacketType::ChannelMessage), nullptr);
+  EXPECT_EQ(AsText(server.OpenMessage(*server.Last(PacketType::ChannelMessage))->data), "to bob");
+  server.AnswerHeldWhois();
+  Pump();
+  EXPECT_EQ(channel->members.size(), 2u);
+
+  // bob leaves while a large entity is on its way: the rest of it is not sent, and nothing more is.
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes(1024 * 1024, 'L')));
+  const std::size_t before = server.received.size();
+  server.SendNotify(NotifyType::Leave, {{1, wire::EncodeIdPayload(bob.AsId())}}, server.channelId);
+  Pump();
+  EXPECT_TRUE(engine->SendChannelMessage(channel, 0x0080, AsBytes("to nobody again")));
+  Pump();
+  EXPECT_EQ(engine->QueuedBytes(), 0u);
+  EXPECT_LT(server.received.size() - before, 10u) << "a 1 MiB entity is 17 fragments";
+  EXPECT_NE(AsText(server.OpenMessage(*server.Last(PacketType::ChannelMessage))->data), "to nobody again");
+  EXPECT_EQ(Says(), "");
+}
+
 // Sent with the signed flag: the signed payload sits in the clear between the encrypted part and the IV, carries
 // our public key, and its signature is our key's over the SHA-1 digest of the plaintext and the key fields.
 // Received signed messages reach the application with the flag set, and what the check of the signature found.

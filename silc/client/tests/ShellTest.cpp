@@ -259,6 +259,7 @@ TEST_P(DrainTest, StopAndDrainSendsWhatWasQueuedOrCountsWhatNeverWentOut) {
   const bool serverReadsAgain = GetParam();
   Listener listener(AF_INET);
   ASSERT_TRUE(listener.Ok());
+  server.AddMember(MakeClientId(2), "bob");  // someone to send to
   Connection* conn = nullptr;
   ChannelEntry* channel = JoinThrough(listener, conn);
   ASSERT_NE(channel, nullptr) << server.failure;
