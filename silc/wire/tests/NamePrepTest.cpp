@@ -104,11 +104,13 @@ TEST(NamePrep, ReplacesEachCharacterThatKeepsANameFromPreparing) {
   const struct {
     const char* text;
     bool kept;
-  } cases[] = {{" ", false},       {"!", true},        {"~", true},       {"\x7F", false},    {"\u00A0", false},
-               {"\u00A1", true},   {"\u00E9", true},   {"\u00AD", true},  {"\u2460", true},   {"\u00BD", false},
-               {"\u3300", false},  {"\u2BFF", false},  {"\u2C00", false}, {"\uD7A3", true},   {"\uD7A4", false},
-               {"\uF900", true},   {"\uFFFD", false},  {"\U0001F600", false}, {"\U0001FFFF", false},
-               {"\U00020000", true}, {"\U000EFFFD", false}, {"\U000F0000", false}, {"\U0010FFFF", false}};
+  } cases[] = {
+      {" ", false},          {"!", true},            {"~", true},           {"\x7F", false},
+      {"\u00A0", false},     {"\u00A1", true},       {"\u00AC", false},     {"\u00E9", true},
+      {"\u00AD", true},      {"\u2460", true},       {"\u00BD", false},     {"\u3300", false},
+      {"\u2BFF", false},     {"\u2C00", false},      {"\uD7A3", true},      {"\uD7A4", false},
+      {"\uF900", true},      {"\uFFFD", false},      {"\U0001F600", false}, {"\U0001FFFF", false},
+      {"\U00020000", true},  {"\U000EFFFD", false},  {"\U000F0000", false}, {"\U0010FFFF", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(ReplaceProhibitedCharacters(c.text), c.kept ? c.text : "_") << c.text;
   }
