@@ -1,88 +1,81 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "host/Options.h"
 
-#include <charconv>
-#include <string_view>
-
+#include "cmdline/CommandLine.h"
 #include "kss/Version.h"
 
 namespace Kestrova::host {
 namespace {
 
-constexpr int kMaxCount = 1000000;
+using Option = kss::cmdline::Option<Options>;
+using Outcome = std::optional<std::string>;
+using kss::cmdline::NumberInto;
+using kss::cmdline::TextInto;
 
-std::optional<int> ParseCount(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 0 || value > kMaxCount) return std::nullopt;
-  return value;
-}
+constexpr unsigned long kMaxCount = 1000000;
 
-bool TakesValue(std::string_view name) {
-  for (std::string_view known : {"--server", "--channel", "--key-dir", "--rounds", "--timeout", "--count",
-                                 "--subscribe", "--send", "--channel-secret-file", "--trusted-keys"}) {
-    if (name == known) return true;
-  }
-  return false;
-}
-
-// Applies one option that takes a value.
-std::optional<UsageError> Apply(std::string_view name, const char* value, Options& options) {
-  if (name == "--server") options.server = value;
-  if (name == "--channel") options.channel = value;
-  if (name == "--key-dir") options.keyDirectory = value;
-  if (name == "--trusted-keys") options.trustedKeys = value;
-  if (name == "--channel-secret-file") options.channelSecretFile = value;
-  if (name == "--send") options.sendFiles.emplace_back(value);
-  if (name == "--subscribe") {
-    KUID id{};
-    if (ParseKUID(value, id) != KUID_OK) {
-      return UsageError{"--subscribe needs a KUID such as {9A998734-9DD7-48D0-AF93-DF84B70AEF3E}, not \"" +
-                        std::string(value) + "\""};
-    }
-    options.subscriptions.push_back(id);
-  }
-  if (name == "--rounds" || name == "--timeout" || name == "--count") {
-    const auto count = ParseCount(value);
-    if (!count) {
-      return UsageError{std::string(name) + " needs a whole number from 0 to 1000000, not \"" + std::string(value) + "\""};
-    }
-    (name == "--rounds" ? options.rounds : name == "--count" ? options.count : options.timeoutSeconds) = *count;
-  }
-  return std::nullopt;
+// Every option, in the order --help lists them.
+const std::vector<Option>& Table() {
+  static const std::vector<Option> table = {
+      {.name = "server", .value = "HOST[:PORT]",
+       .help = "SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given)",
+       .apply = TextInto(&Options::server)},
+      {.name = "channel", .value = "NAME", .help = "channel to join (default: named after the working directory)",
+       .apply = TextInto(&Options::channel)},
+      {.name = "key-dir", .value = "DIR",
+       .help = "directory of the key-pair files (default: ~/.kss-host, created owner-only)",
+       .apply = TextInto(&Options::keyDirectory)},
+      {.name = "channel-secret-file", .value = "FILE",
+       .help = "make the channel private: chunks travel only under the key made from the\n"
+               "secret in FILE (without its final line end), which the servers never learn",
+       .apply = TextInto(&Options::channelSecretFile)},
+      {.name = "rounds", .value = "N", .help = "drive at most N scheduling rounds (default: until settled; 0: none)",
+       .apply = NumberInto(&Options::rounds, 0, kMaxCount)},
+      {.name = "timeout", .value = "SECONDS", .help = "drive at most SECONDS (default 10)",
+       .apply = NumberInto(&Options::timeoutSeconds, 0, kMaxCount)},
+      {.name = "subscribe", .value = "KUID", .help = "print every received chunk of this kind, one line each (repeatable)",
+       .apply = [](Options& o, const std::string& text) -> Outcome {
+         KUID id{};
+         if (ParseKUID(text.c_str(), id) != KUID_OK)
+           return "'" + text + "' is not a KUID such as {9A998734-9DD7-48D0-AF93-DF84B70AEF3E}";
+         o.subscriptions.push_back(id);
+         return std::nullopt;
+       }},
+      {.name = "send", .value = "FILE",
+       .help = "send the chunk in FILE once joined (repeatable; \"-\": each line of standard\n"
+               "input is a chunk)",
+       .apply = [](Options& o, const std::string& text) -> Outcome {
+         o.sendFiles.push_back(text);
+         return std::nullopt;
+       }},
+      {.name = "echo", .help = "send every received chunk back", .flag = &Options::echo},
+      {.name = "sign", .help = "sign every chunk sent, with the key pair (its public key goes along)",
+       .flag = &Options::sign},
+      {.name = "trusted-keys", .value = "DIR",
+       .help = "accept only chunks signed by one of the SILC public-key files in DIR\n"
+               "(read when the session starts); other chunks are dropped",
+       .apply = TextInto(&Options::trustedKeys)},
+      {.name = "count", .value = "N", .help = "after joining, wait until N chunks were received",
+       .apply = NumberInto(&Options::count, 0, kMaxCount)},
+      {.name = "help", .letter = 'h', .help = "show this text and exit", .flag = &Options::help, .endsParsing = true},
+      {.name = "version", .help = "show the version and exit", .flag = &Options::version, .endsParsing = true},
+  };
+  return table;
 }
 
 }  // namespace
 
 std::string VersionText() { return std::string("kss-host ") + kss::kVersion + "\n"; }
 
-const char* UsageText() {
+std::string UsageText() {
   return "Usage: kss-host [options] MODULE\n"
          "Loads the transfer plug-in MODULE (a path, e.g. build/DataTransfer_SILC/DataTransfer_SILC.so),\n"
          "configures it and prints its faces and names, then drives its scheduling face until its channel\n"
          "is joined, its session fails or ends, or the rounds or the time run out, printing its progress;\n"
          "once joined it sends the --send chunks and waits for --count chunks, then stops the object.\n"
          "\n"
-         "Options:\n"
-         "  --server HOST[:PORT]  SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given)\n"
-         "  --channel NAME        channel to join (default: named after the working directory)\n"
-         "  --key-dir DIR         directory of the key-pair files (default: ~/.kss-host, created owner-only)\n"
-         "  --channel-secret-file FILE\n"
-         "                        make the channel private: chunks travel only under the key made from the\n"
-         "                        secret in FILE (without its final line end), which the servers never learn\n"
-         "  --rounds N            drive at most N scheduling rounds (default: until settled; 0: none)\n"
-         "  --timeout SECONDS     drive at most SECONDS (default 10)\n"
-         "  --subscribe KUID      print every received chunk of this kind, one line each (repeatable)\n"
-         "  --send FILE           send the chunk in FILE once joined (repeatable; \"-\": each line of standard\n"
-         "                        input is a chunk)\n"
-         "  --echo                send every received chunk back\n"
-         "  --sign                sign every chunk sent, with the key pair (its public key goes along)\n"
-         "  --trusted-keys DIR    accept only chunks signed by one of the SILC public-key files in DIR\n"
-         "                        (read when the session starts); other chunks are dropped\n"
-         "  --count N             after joining, wait until N chunks were received\n"
-         "  --help                show this text and exit\n"
-         "  --version             show the version and exit\n"
+         "Options:\n" +
+         kss::cmdline::HelpText(Table()) +
          "\n"
          "Exit status:\n"
          "  0  joined, got the --count chunks and every chunk sent reached the server (or not driven), or\n"
@@ -96,32 +89,13 @@ const char* UsageText() {
 
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv) {
   Options options;
-  bool haveModule = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      return options;
-    }
-    if (arg == "--version") {
-      options.version = true;
-      return options;
-    }
-    if (arg == "--echo" || arg == "--sign") {
-      (arg == "--echo" ? options.echo : options.sign) = true;
-      continue;
-    }
-    if (arg.size() > 1 && arg.front() == '-') {
-      if (!TakesValue(arg)) return UsageError{"unknown option " + std::string(arg)};
-      if (i + 1 >= argc) return UsageError{std::string(arg) + " needs a value"};
-      if (auto error = Apply(arg, argv[++i], options)) return *error;
-      continue;
-    }
-    if (haveModule) return UsageError{"more than one module given: " + std::string(arg)};
-    options.module = arg;
-    haveModule = true;
-  }
-  if (!haveModule) return UsageError{"no module given"};
+  auto operands = kss::cmdline::ParseInto(Table(), std::vector<std::string>(argv + 1, argv + argc), options);
+  if (auto* error = std::get_if<std::string>(&operands)) return UsageError{std::move(*error)};
+  if (options.help || options.version) return options;
+  const auto& modules = std::get<std::vector<std::string>>(operands);
+  if (modules.empty()) return UsageError{"no module given"};
+  if (modules.size() > 1) return UsageError{"more than one module given: " + modules[1]};
+  options.module = modules[0];
   return options;
 }
 

@@ -37,7 +37,7 @@ struct UsageError {
 std::variant<Options, UsageError> ParseOptions(int argc, const char* const* argv);
 
 // The --help text.
-const char* UsageText();
+std::string UsageText();
 
 // The --version text.
 std::string VersionText();

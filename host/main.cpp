@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cmdline/CommandLine.h"
 #include "host/ChunkFiles.h"
 #include "host/ComponentRegister.h"
 #include "host/HostServices.h"
@@ -66,12 +67,12 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines show as they happen, also when the output is a file or pipe
   const auto parsed = ParseOptions(argc, argv);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "kss-host: %s\n%s", error->message.c_str(), UsageText());
+    std::fputs(kss::cmdline::UsageErrorLine("kss-host", error->message).c_str(), stderr);
     return kExitUsage;
   }
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
-    std::fputs(UsageText(), stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return kExitDone;
   }
   if (options.version) {

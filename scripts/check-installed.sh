@@ -28,7 +28,7 @@ if grep -Ei '(test|bench|fuzz)[^/]*$' <<<"$contents" | grep -v '\.h$'; then fail
 step "Depends of datatransfer-silc name the run-time libraries only, all installed here"
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
 echo "  Depends: $depends"
-for library in libtinyxml libssl3 libc-ares2 zlib1g; do
+for library in libtinyxml libssl3 libc-ares2 libidn12 zlib1g; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library"
 done
 if grep -q -- '-dev' <<<"$depends"; then fail "Depends names a development package"; fi

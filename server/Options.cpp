@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "server/Options.h"
 
-#include <charconv>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <sstream>
 
+#include "cmdline/CommandLine.h"
 #include "kss/Version.h"
 #include "server/ConfigFile.h"
 
 namespace silc::server {
 namespace {
 
-Result<unsigned long> Number(const std::string& name, const std::string& text, unsigned long max) {
-  unsigned long value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > max)
-    return Error{"option " + name + ": '" + text + "' is not a number from 0 to " + std::to_string(max)};
-  return value;
-}
+using Option = kss::cmdline::Option<Options>;
+using Outcome = std::optional<std::string>;
+using kss::cmdline::NumberInto;
+using kss::cmdline::TextInto;
 
 Result<std::string> ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,90 +24,89 @@ Result<std::string> ReadText(const std::string& path) {
   return text.str();
 }
 
-using Setter = std::function<Status(Options&, const std::string&)>;
+constexpr std::string_view kConfig = "config";
 
-template <class T>
-Setter NumberInto(T Options::*field, unsigned long min, unsigned long max) {
-  return [field, min, max](Options& o, const std::string& v) -> Status {
-    auto n = Number("value", v, max);
-    if (!n) return n.TakeError();
-    if (*n < min) return Error{"value " + v + " is below the minimum " + std::to_string(min)};
-    o.*field = static_cast<T>(*n);
-    return Done{};
-  };
-}
-
-Setter TextInto(std::string Options::*field) {
-  return [field](Options& o, const std::string& v) -> Status {
-    o.*field = v;
-    return Done{};
-  };
-}
-
-const std::map<std::string, Setter>& ValueOptions() {
-  static const std::map<std::string, Setter> table = {
-      {"--listen", TextInto(&Options::address)},
-      {"--port", NumberInto(&Options::port, 0, 65535)},
-      {"--public-key", TextInto(&Options::publicKeyFile)},
-      {"--private-key", TextInto(&Options::privateKeyFile)},
-      {"--server-name", TextInto(&Options::serverName)},
-      {"--motd", TextInto(&Options::motd)},
-      {"--motd-file",
-       [](Options& o, const std::string& v) -> Status {
-         auto text = ReadText(v);
-         if (!text) return text.TakeError();
+// Every option, in the order --help lists them. Each but --config, --help and --version is also a key of the
+// configuration file.
+const std::vector<Option>& Table() {
+  static const std::vector<Option> table = {
+      {.name = kConfig, .value = "FILE",
+       .help = "read settings from FILE first: one \"key = value\" per\n"
+               "line, the key being any option below without its \"--\"\n"
+               "(verbose = yes|no), \"#\" starting a comment line; the\n"
+               "command line overrides the file"},
+      {.name = "listen", .value = "ADDRESS", .help = "IPv4 or IPv6 address to listen on (default 127.0.0.1)",
+       .apply = TextInto(&Options::address)},
+      {.name = "port", .value = "PORT",
+       .help = "TCP port (default 706); 0 picks a free port, the\n"
+               "listening line shows it",
+       .apply = NumberInto(&Options::port, 0, 65535)},
+      {.name = "public-key", .value = "FILE",
+       .help = "public key file (default silc-local-server.pub in the\n"
+               "working directory)",
+       .apply = TextInto(&Options::publicKeyFile)},
+      {.name = "private-key", .value = "FILE",
+       .help = "private key file (default silc-local-server.prv in the\n"
+               "working directory); both are created when neither exists",
+       .apply = TextInto(&Options::privateKeyFile)},
+      {.name = "server-name", .value = "NAME", .help = "name the server gives itself (default: the host name)",
+       .apply = TextInto(&Options::serverName)},
+      {.name = "motd", .value = "TEXT",
+       .help = "message of the day: a MOTD notice to every client as it\n"
+               "registers, and the answer to the MOTD command",
+       .apply = TextInto(&Options::motd)},
+      {.name = "motd-file", .value = "FILE", .help = "the message of the day from FILE",
+       .apply = [](Options& o, const std::string& path) -> Outcome {
+         auto text = ReadText(path);
+         if (!text) return text.ErrorText();
          o.motd = *text;
-         return Done{};
+         return std::nullopt;
        }},
-      {"--ready-file", TextInto(&Options::readyFile)},
-      {"--max-connections", NumberInto(&Options::maxConnections, 1, 1000)},
-      {"--handshake-timeout", NumberInto(&Options::handshakeTimeoutSecs, 1, 86400)},
-      {"--idle-timeout", NumberInto(&Options::idleTimeoutSecs, 0, 86400 * 30)},
-      {"--heartbeat", NumberInto(&Options::heartbeatSecs, 0, 86400)},
+      {.name = "ready-file", .value = "FILE",
+       .help = "write the listening port to FILE once the server\n"
+               "accepts connections",
+       .apply = TextInto(&Options::readyFile)},
+      {.name = "max-connections", .value = "N",
+       .help = "refuse connections beyond N at a time (default 256, at\n"
+               "most 1000)",
+       .apply = NumberInto(&Options::maxConnections, 1, 1000)},
+      {.name = "handshake-timeout", .value = "SECONDS",
+       .help = "drop a connection that has not registered within\n"
+               "SECONDS (default 30)",
+       .apply = NumberInto(&Options::handshakeTimeoutSecs, 1, 86400)},
+      {.name = "idle-timeout", .value = "SECONDS",
+       .help = "drop a registered client that sends nothing for SECONDS\n"
+               "(default 0: never)",
+       .apply = NumberInto(&Options::idleTimeoutSecs, 0, 86400 * 30)},
+      {.name = "heartbeat", .value = "SECONDS",
+       .help = "send HEARTBEAT to every client every SECONDS (default\n"
+               "300, 0: never)",
+       .apply = NumberInto(&Options::heartbeatSecs, 0, 86400)},
+      {.name = "verbose", .letter = 'v', .help = "also log every packet received and sent", .flag = &Options::verbose},
+      {.name = "help", .letter = 'h', .help = "show this text and exit", .flag = &Options::help, .endsParsing = true},
+      {.name = "version", .help = "show the version and exit", .flag = &Options::version, .endsParsing = true},
   };
   return table;
 }
 
-// Options without a value; in a configuration file they take "yes" or "no".
-const std::map<std::string, bool Options::*>& FlagOptions() {
-  static const std::map<std::string, bool Options::*> table = {{"--verbose", &Options::verbose}};
-  return table;
-}
-
-std::string Canonical(const std::string& name) {
-  if (name == "-v") return "--verbose";
-  if (name == "-h") return "--help";
-  return name;
-}
-
-// One option of the command line, its value not yet applied.
-struct Given {
-  std::string name;
-  std::string value;
-  bool hasValue = false;
-};
-
-// Sets what the option names; a flag given a value is an error.
-Status Apply(Options& options, const Given& given) {
-  if (auto flag = FlagOptions().find(given.name); flag != FlagOptions().end()) {
-    if (given.hasValue) return Error{"takes no value"};
-    options.*(flag->second) = true;
-    return Done{};
+// The option a configuration file key names: any but --config, --help and --version.
+const Option* ConfigKey(std::string_view key) {
+  for (const Option& option : Table()) {
+    if (option.name == key && option.name != kConfig && !option.endsParsing) return &option;
   }
-  return ValueOptions().at(given.name)(options, given.value);
+  return nullptr;
 }
 
-// A configuration file entry as the option of the same name.
+// A configuration file entry as the option of the same name; an option without a value takes yes or no.
 Status ApplyEntry(Options& options, const ConfigEntry& entry) {
-  const std::string name = "--" + entry.key;
-  if (auto flag = FlagOptions().find(name); flag != FlagOptions().end()) {
+  const Option* option = ConfigKey(entry.key);
+  if (option == nullptr) return Error{"unknown key '" + entry.key + "'"};
+  if (option->value.empty()) {
     if (entry.value != "yes" && entry.value != "no") return Error{entry.key + " takes yes or no"};
-    options.*(flag->second) = entry.value == "yes";
+    options.*(option->flag) = entry.value == "yes";
     return Done{};
   }
-  auto setter = ValueOptions().find(name);
-  if (setter == ValueOptions().end()) return Error{"unknown key '" + entry.key + "'"};
-  if (auto set = setter->second(options, entry.value); !set) return Error{entry.key + ": " + set.ErrorText()};
+  if (auto error = option->apply(options, entry.value)) return Error{entry.key + ": " + *error};
   return Done{};
 }
 
@@ -129,40 +123,29 @@ Status ApplyConfigFile(Options& options, const std::string& path) {
 }  // namespace
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  auto parsed = kss::cmdline::Parse(kss::cmdline::SpecsOf(Table()), args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return Error{std::move(*error)};
+  const auto& [given, operands] = std::get<kss::cmdline::Parsed>(parsed);
+  if (!operands.empty()) return Error{"unexpected argument '" + operands.front() + "'"};
   Options options;
   std::string configFile;
-  std::vector<Given> given;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    Given option{Canonical(args[i])};
-    if (auto eq = option.name.find('='); option.name.starts_with("--") && eq != std::string::npos) {
-      option.value = option.name.substr(eq + 1);
-      option.name = option.name.substr(0, eq);
-      option.hasValue = true;
-    }
-    if (!option.hasValue && option.name == "--help") options.help = true;
-    if (!option.hasValue && option.name == "--version") options.version = true;
-    if (options.help || options.version) return options;
-    const bool takesValue = ValueOptions().contains(option.name) || option.name == "--config";
-    if (!takesValue && !FlagOptions().contains(option.name))
-      return Error{"unknown option '" + args[i] + "' (see --help)"};
-    if (takesValue && !option.hasValue) {
-      if (i + 1 == args.size()) return Error{"option " + option.name + " needs a value (see --help)"};
-      option.value = args[++i];
-      option.hasValue = true;
-    }
-    if (option.name == "--config") {
-      if (option.value.empty()) return Error{"option --config needs a file name"};
-      configFile = option.value;
+  std::vector<kss::cmdline::Given> settings;
+  for (const auto& g : given) {
+    if (Table()[g.option].name != kConfig) {
+      settings.push_back(g);
+    } else if (g.value.empty()) {
+      return Error{"--config: needs a file name"};
     } else {
-      given.push_back(std::move(option));
+      configFile = g.value;
     }
   }
-  // The file first, so that the command line overrides it.
-  if (!configFile.empty()) {
+  // The file first, so that the command line overrides it; not for --help or --version.
+  const bool ended = !given.empty() && Table()[given.back().option].endsParsing;
+  if (!configFile.empty() && !ended) {
     if (auto read = ApplyConfigFile(options, configFile); !read) return read.TakeError();
   }
-  for (const auto& option : given) {
-    if (auto set = Apply(options, option); !set) return Error{"option " + option.name + ": " + set.ErrorText()};
+  for (const auto& g : settings) {
+    if (auto error = kss::cmdline::Apply(Table(), g, options)) return Error{std::move(*error)};
   }
   return options;
 }
@@ -188,37 +171,8 @@ with 128 waiting that sends another command but WHOIS or IDENTIFY is dropped as
 a flood.
 
 Options:
-  --config FILE         read settings from FILE first: one "key = value" per
-                        line, the key being any option below without its "--"
-                        (verbose = yes|no), "#" starting a comment line; the
-                        command line overrides the file
-  --listen ADDRESS      IPv4 or IPv6 address to listen on (default 127.0.0.1)
-  --port PORT           TCP port (default 706); 0 picks a free port, the
-                        listening line shows it
-  --public-key FILE     public key file (default silc-local-server.pub in the
-                        working directory)
-  --private-key FILE    private key file (default silc-local-server.prv in the
-                        working directory); both are created when neither exists
-  --server-name NAME    name the server gives itself (default: the host name)
-  --motd TEXT           message of the day: a MOTD notice to every client as it
-                        registers, and the answer to the MOTD command
-  --motd-file FILE      the message of the day from FILE
-  --ready-file FILE     write the listening port to FILE once the server
-                        accepts connections
-  --max-connections N   refuse connections beyond N at a time (default 256, at
-                        most 1000)
-  --handshake-timeout SECONDS
-                        drop a connection that has not registered within
-                        SECONDS (default 30)
-  --idle-timeout SECONDS
-                        drop a registered client that sends nothing for SECONDS
-                        (default 0: never)
-  --heartbeat SECONDS   send HEARTBEAT to every client every SECONDS (default
-                        300, 0: never)
-  -v, --verbose         also log every packet received and sent
-  -h, --help            show this text and exit
-  --version             show the version and exit
-
+)" + kss::cmdline::HelpText(Table()) +
+         R"(
 Exit status:
   0  after a clean shutdown, or after --help or --version
   1  start-up failed (key pair, address, port or ready file)

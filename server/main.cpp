@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "cmdline/CommandLine.h"
 #include "server/Server.h"
 #include "server/ServerKey.h"
 
@@ -77,7 +78,7 @@ int Serve(const Options& options) {
 int main(int argc, char** argv) {
   auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
-    std::cerr << "silc-local-server: " << options.ErrorText() << "\n";
+    std::cerr << kss::cmdline::UsageErrorLine("silc-local-server", options.ErrorText());
     return 2;
   }
   if (options->help) {

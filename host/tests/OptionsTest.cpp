@@ -14,8 +14,8 @@ std::variant<Options, UsageError> Parse(std::vector<const char*> args) {
 }
 
 TEST(Options, ReadsEveryOptionAroundTheModule) {
-  const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel", "room", "--key-dir", "/k", "--rounds", "0",
-                             "--timeout", "3", "--channel-secret-file", "/s"});
+  const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel=room", "--key-dir", "/k", "--rounds", "0",
+                             "--timeout=3", "--channel-secret-file", "/s"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const Options& o = std::get<Options>(parsed);
   EXPECT_EQ(o.module, "m.so");
@@ -58,6 +58,7 @@ TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
 
 TEST(Options, HelpNeedsNothingElse) {
   EXPECT_TRUE(std::get<Options>(Parse({"--help"})).help);
+  EXPECT_TRUE(std::get<Options>(Parse({"-h"})).help);
   EXPECT_TRUE(std::get<Options>(Parse({"m.so", "--help", "--bogus"})).help);
 }
 
@@ -71,11 +72,12 @@ TEST(Options, RefusesBadCommandLinesWithAReason) {
       {{"--bogus", "x", "m.so"}, "unknown option --bogus"},
       {{"m.so", "--bogus"}, "unknown option --bogus"},
       {{"m.so", "--server"}, "--server needs a value"},
-      {{"m.so", "--rounds", "many"}, "--rounds needs a whole number"},
-      {{"m.so", "--rounds", "-1"}, "--rounds needs a whole number"},
-      {{"m.so", "--timeout", "1000001"}, "--timeout needs a whole number"},
-      {{"m.so", "--subscribe", "{not-a-kuid}"}, "--subscribe needs a KUID"},
-      {{"m.so", "--count", "x"}, "--count needs a whole number"},
+      {{"m.so", "--rounds", "many"}, "--rounds: 'many' is not a whole number from 0 to 1000000"},
+      {{"m.so", "--rounds", "-1"}, "--rounds: '-1' is not a whole number"},
+      {{"m.so", "--timeout=1000001"}, "--timeout: '1000001' is not a whole number"},
+      {{"m.so", "--subscribe", "{not-a-kuid}"}, "--subscribe: '{not-a-kuid}' is not a KUID"},
+      {{"m.so", "--count", "x"}, "--count: 'x' is not a whole number"},
+      {{"m.so", "--echo=yes"}, "option --echo takes no value"},
       {{"m.so", "--send"}, "--send needs a value"},
       {{"m.so", "--trusted-keys"}, "--trusted-keys needs a value"},
   };

@@ -25,7 +25,7 @@ expect() {
 expect 0 '^Usage: kss-host' --help
 expect 2 'no module given'
 expect 2 'unknown option --bogus' --bogus "$module"
-expect 2 '--rounds needs a whole number' --rounds x "$module"
+expect 2 "--rounds: 'x' is not a whole number" --rounds x "$module"
 expect 3 'cannot load module' --key-dir "$work/keys" "$work/missing.so"
 expect 3 'has no GetComponentInfo' --key-dir "$work/keys" "$other"
 touch "$work/plain"

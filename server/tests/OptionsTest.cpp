@@ -24,12 +24,16 @@ TEST(Options, DefaultsAndValues) {
 TEST(Options, BadCommandLinesNameTheProblem) {
   const std::vector<std::vector<std::string>> bad = {
       {"--port", "65536"}, {"--port", "7x"}, {"--port"}, {"--bogus"}, {"--max-connections", "0"},
-      {"--motd-file", "/nonexistent/motd"}};
+      {"--motd-file", "/nonexistent/motd"}, {"--verbose=yes"}, {"stray"}};
   for (const auto& args : bad) {
     auto parsed = ParseOptions(args);
     ASSERT_FALSE(parsed) << args[0];
-    EXPECT_NE(parsed.ErrorText().find(args[0]), std::string::npos) << parsed.ErrorText();
+    EXPECT_NE(parsed.ErrorText().find(args[0].substr(0, args[0].find('='))), std::string::npos)
+        << parsed.ErrorText();
   }
+  auto help = ParseOptions({"--port", "7000", "-h"});
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->help);
 }
 
 }  // namespace

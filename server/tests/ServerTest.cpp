@@ -283,6 +283,23 @@ TEST_F(ServerTest, JoinReplyNotifiesAndRekeysInOrder) {
   EXPECT_TRUE(wire::DecodeIdPayloadList(users->arguments.Get(4).value_or(ByteView{}), 2));
 }
 
+// Names are compared in their prepared forms (folded, NFKC): fullwidth "#ｆｏｏ" and "#foo" are one channel, and
+// "ｓｔｒａßｅ" is the nickname "Straße".
+TEST_F(ServerTest, NamesThatPrepareAlikeAreOneChannelAndOneNickname) {
+  auto alice = Registered(server, "alice", "\uFF53\uFF54\uFF52\uFF41\u00DF\uFF45");
+  auto bob = Registered(server, "bob");
+  ASSERT_TRUE(alice->Join("#\uFF46\uFF4F\uFF4F"));
+  ASSERT_TRUE(bob->Join("#foo"));
+  EXPECT_TRUE(bob->ChannelId() == alice->ChannelId());
+  EXPECT_EQ(TextArg(bob->LastReplies().front(), 2), "#\uFF46\uFF4F\uFF4F");  // as it was first joined
+
+  auto whois = bob->Command(CommandId::Whois, {{1, AsBytes("Stra\u00DFe")}});
+  ASSERT_TRUE(whois);
+  EXPECT_EQ(StatusOf(*whois), 0);
+  auto found = wire::DecodeIdPayload(whois->arguments.Get(2).value_or(ByteView{}));
+  EXPECT_TRUE(found && *found == alice->ClientId());
+}
+
 // A client whose lists hold none of the algorithms our own client proposes still connects, is told what secures
 // its connection, and talks with a client that took the defaults.
 TEST_F(ServerTest, ClientsProposingOtherAesSizesOrUntruncatedHmacsConnectAndChat) {

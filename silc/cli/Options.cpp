@@ -2,45 +2,13 @@
 #include "silc/cli/Options.h"
 
 #include <charconv>
+#include <limits>
 
+#include "cmdline/CommandLine.h"
 #include "kss/Version.h"
 #include "silc/wire/NamePrep.h"
 
 namespace silc::cli {
-
-const char* const kUsage =
-    "Usage: silc-client --server HOST[:PORT] [OPTION]...\n"
-    "Connects to a SILC server, joins a channel, sends lines and prints each channel message that arrives as a\n"
-    "line \"<nick> text\".\n"
-    "\n"
-    "Options:\n"
-    "  --server HOST[:PORT]  SILC server (port 706 unless given; [IPv6]:PORT for IPv6 addresses)\n"
-    "  --channel NAME        channel to join (at most 256 bytes)\n"
-    "  --key-dir DIR         where the key pair is kept (default $HOME/.silc)\n"
-    "  --nick NAME           nickname (default: the user name)\n"
-    "  --send TEXT           send TEXT on the channel once joined (repeatable)\n"
-    "  --data TEXT           send TEXT with the data flag (repeatable)\n"
-    "  --data-file FILE      send the bytes of FILE (a MIME entity) with the data flag, as message/partial\n"
-    "                        fragments when longer than one message (repeatable)\n"
-    "  --sign                sign the --send lines with the key pair\n"
-    "  --channel-secret-file FILE\n"
-    "                        keep the channel private: send and read only under the channel private key made\n"
-    "                        from the secret in FILE (without its final line end), setting the channel's\n"
-    "                        private-key mode when we may; nothing is sent while the channel lacks it\n"
-    "  --count N             wait for N channel messages before leaving\n"
-    "  --timeout SECONDS     give up after SECONDS (default 30)\n"
-    "  --help                show this text and exit\n"
-    "  --version             show the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0  done, or after --help or --version\n"
-    "  1  bad command line\n"
-    "  2  not connected\n"
-    "  3  not joined\n"
-    "  4  fewer messages than --count\n"
-    "  5  some lines were not sent: the server did not take them before the connection ended\n";
-
-std::string VersionText() { return std::string("silc-client ") + kss::kVersion + "\n"; }
 
 namespace {
 
@@ -77,49 +45,102 @@ Status ParseServer(const std::string& text, std::string& host, std::uint16_t& po
   return ParsePort(text.substr(colon + 1), port);
 }
 
+namespace {
+
+using Option = kss::cmdline::Option<Options>;
+using Outcome = std::optional<std::string>;
+using kss::cmdline::NumberInto;
+using kss::cmdline::TextInto;
+
+// A line to send: plain, with the data flag, or the bytes of a file with the data flag.
+auto LineInto(bool data, bool fromFile) {
+  return [data, fromFile](Options& o, const std::string& text) -> Outcome {
+    o.lines.push_back({text, data, fromFile});
+    return std::nullopt;
+  };
+}
+
+// Every option, in the order --help lists them.
+const std::vector<Option>& Table() {
+  static const std::vector<Option> table = {
+      {.name = "server", .value = "HOST[:PORT]",
+       .help = "SILC server (port 706 unless given; [IPv6]:PORT for IPv6 addresses)",
+       .apply = [](Options& o, const std::string& text) -> Outcome {
+         if (Status ok = ParseServer(text, o.host, o.port); !ok) return ok.ErrorText();
+         return std::nullopt;
+       }},
+      {.name = "channel", .value = "NAME", .help = "channel to join (at most 256 bytes)",
+       .apply = [](Options& o, const std::string& text) -> Outcome {
+         if (text.size() > wire::kMaxChannelNameBytes)
+           return "a name of " + std::to_string(text.size()) + " bytes is longer than the " +
+                  std::to_string(wire::kMaxChannelNameBytes) + " bytes a SILC channel name may hold";
+         o.channel = text;
+         return std::nullopt;
+       }},
+      {.name = "key-dir", .value = "DIR", .help = "where the key pair is kept (default $HOME/.silc)",
+       .apply = TextInto(&Options::keyDir)},
+      {.name = "nick", .value = "NAME",
+       .help = "nickname (default: the user name); servers refuse spaces, control and symbol\n"
+               "characters, ! * , ? @, and names over 128 bytes",
+       .apply = [](Options& o, const std::string& text) -> Outcome {
+         if (!text.empty() && !wire::PrepareIdentifier(text))  // empty: the user name, as without --nick
+           return "'" + text + "' is not a nickname servers accept (no spaces, control or symbol characters, "
+                  "! * , ? @ or unassigned characters; at most 128 bytes)";
+         o.nick = text;
+         return std::nullopt;
+       }},
+      {.name = "send", .value = "TEXT", .help = "send TEXT on the channel once joined (repeatable)",
+       .apply = LineInto(false, false)},
+      {.name = "data", .value = "TEXT", .help = "send TEXT with the data flag (repeatable)",
+       .apply = LineInto(true, false)},
+      {.name = "data-file", .value = "FILE",
+       .help = "send the bytes of FILE (a MIME entity) with the data flag, as message/partial\n"
+               "fragments when longer than one message (repeatable)",
+       .apply = LineInto(true, true)},
+      {.name = "sign", .help = "sign the --send lines with the key pair", .flag = &Options::sign},
+      {.name = "channel-secret-file", .value = "FILE",
+       .help = "keep the channel private: send and read only under the channel private key made\n"
+               "from the secret in FILE (without its final line end), setting the channel's\n"
+               "private-key mode when we may; nothing is sent while the channel lacks it",
+       .apply = TextInto(&Options::channelSecretFile)},
+      {.name = "count", .value = "N", .help = "wait for N channel messages before leaving",
+       .apply = NumberInto(&Options::count, 0, std::numeric_limits<unsigned>::max())},
+      {.name = "timeout", .value = "SECONDS", .help = "give up after SECONDS (default 30)",
+       .apply = NumberInto(&Options::timeoutSeconds, 1, std::numeric_limits<unsigned>::max())},
+      {.name = "help", .letter = 'h', .help = "show this text and exit", .flag = &Options::help, .endsParsing = true},
+      {.name = "version", .help = "show the version and exit", .flag = &Options::version, .endsParsing = true},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: silc-client --server HOST[:PORT] [OPTION]...\n"
+         "Connects to a SILC server, joins a channel, sends lines and prints each channel message that arrives as a\n"
+         "line \"<nick> text\".\n"
+         "\n"
+         "Options:\n" +
+         kss::cmdline::HelpText(Table()) +
+         "\n"
+         "Exit status:\n"
+         "  0  done, or after --help or --version\n"
+         "  1  not connected\n"
+         "  2  bad command line, or a --data-file or --channel-secret-file that cannot be read\n"
+         "  3  not joined\n"
+         "  4  fewer messages than --count\n"
+         "  5  some lines were not sent: the server did not take them before the connection ended\n";
+}
+
+std::string VersionText() { return std::string("silc-client ") + kss::kVersion + "\n"; }
+
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (name == "--version") {
-      options.version = true;
-      continue;
-    }
-    if (name == "--sign") {
-      options.sign = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) return Error{"unknown option or missing value: " + name};
-    const std::string& value = args[++i];
-    if (name == "--server") {
-      if (Status ok = ParseServer(value, options.host, options.port); !ok) return ok.TakeError();
-    } else if (name == "--channel") {
-      if (value.size() > wire::kMaxChannelNameBytes)
-        return Error{"--channel: a name of " + std::to_string(value.size()) + " bytes is longer than the " +
-                     std::to_string(wire::kMaxChannelNameBytes) + " bytes a SILC channel name may hold"};
-      options.channel = value;
-    } else if (name == "--key-dir") {
-      options.keyDir = value;
-    } else if (name == "--channel-secret-file") {
-      options.channelSecretFile = value;
-    } else if (name == "--nick") {
-      options.nick = value;
-    } else if (name == "--send" || name == "--data" || name == "--data-file") {
-      options.lines.push_back({value, name != "--send", name == "--data-file"});
-    } else if (name == "--count") {
-      if (!ParseNumber(value, options.count)) return Error{"bad --count: " + value};
-    } else if (name == "--timeout") {
-      if (!ParseNumber(value, options.timeoutSeconds) || options.timeoutSeconds == 0)
-        return Error{"bad --timeout: " + value};
-    } else {
-      return Error{"unknown option: " + name};
-    }
-  }
+  auto operands = kss::cmdline::ParseInto(Table(), args, options);
+  if (auto* error = std::get_if<std::string>(&operands)) return Error{std::move(*error)};
   if (options.help || options.version) return options;
+  if (const auto& extra = std::get<std::vector<std::string>>(operands); !extra.empty())
+    return Error{"unexpected argument '" + extra.front() + "'"};
   if (options.host.empty()) return Error{"--server is required"};
   if (!options.lines.empty() && options.channel.empty())
     return Error{"--send, --data and --data-file need --channel"};

@@ -34,9 +34,12 @@ struct Options {
 // "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6 address (two colons or more) is taken whole.
 Status ParseServer(const std::string& text, std::string& host, std::uint16_t& port);
 
+// Reads argv[1..]; a bad option or value, a nickname that servers refuse among them, gives an error naming it.
+// --help and --version end the parsing.
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The --help text.
+std::string UsageText();
 
 // The --version text.
 std::string VersionText();

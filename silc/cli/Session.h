@@ -10,8 +10,8 @@ namespace silc::cli {
 
 enum ExitStatus : int {
   kDone = 0,
-  kUsageError = 1,
-  kNotConnected = 2,
+  kNotConnected = 1,
+  kUsageError = 2,
   kNotJoined = 3,
   kTooFewMessages = 4,
   kNotAllSent = 5,

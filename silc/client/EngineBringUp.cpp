@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The bring-up after the key exchange: connection authentication, NEW_CLIENT and NEW_ID, then IDENTIFY, NICK
 // (for servers that do not take the nickname in NEW_CLIENT) and INFO, and the connected callback.
-#include <algorithm>
-#include <cctype>
-
 #include "silc/client/EngineState.h"
 #include "silc/ske/ConnAuth.h"
+#include "silc/wire/NamePrep.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -18,10 +16,11 @@ using wire::PacketType;
 // Servers of protocol version 1.3 and later take the nickname in NEW_CLIENT.
 constexpr int kNicknameInNewClient = 13;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                std::tolower(static_cast<unsigned char>(y)); });
+// Whether two names are one identifier as servers compare them: the same bytes, or the same prepared form.
+bool SameIdentifier(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  auto preparedA = wire::PrepareIdentifier(a), preparedB = wire::PrepareIdentifier(b);
+  return preparedA && preparedB && *preparedA == *preparedB;
 }
 
 void AuthMethodAnswered(bool success, AuthMethod method, ByteView data, void* context) {
@@ -137,7 +136,7 @@ void EngineState::OnNewId(const wire::Packet& packet) {
   localClientId_ = wire::ClientId::From(*id);
   self_ = entries_.AddClient(id->Raw());
   bool nickAfter = !settings_.nickname.empty() && remoteProtocolVersion_ < kNicknameInNewClient &&
-                   !SameIgnoringCase(settings_.nickname, settings_.username);
+                   !SameIdentifier(settings_.nickname, settings_.username);
   self_->nickname = settings_.nickname.empty() || nickAfter ? settings_.username : settings_.nickname;
   self_->username = settings_.username;
   self_->realname = settings_.realname;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Preparation of nicknames and channel names before they are compared, hashed or stored: UTF-8 checked,
-// characters that map to nothing removed, case folded, and names holding a prohibited character refused.
-// Servers prepare every name they receive; clients use the same rules to make names that servers accept.
+// Preparation of nicknames and channel names before they are compared, hashed or stored, as SILC servers
+// prepare them: UTF-8 checked, then stringprep with the SILC profiles (characters that map to nothing removed,
+// case folded, NFKC; refused when a prohibited, symbol or unassigned character is left). So "#\uFF46\uFF4F\uFF4F"
+// (fullwidth) and "#foo", or "Stra\u00DFe" and "STRASSE", are one name. Servers prepare every name they receive;
+// clients use the same rules to compare names and to make names that servers accept.
 #pragma once
 
 #include <cstddef>
@@ -20,12 +22,9 @@ inline constexpr std::size_t kMaxChannelNameBytes = 256;
 // Channel names; at most kMaxChannelNameBytes.
 std::optional<std::string> PrepareChannelName(std::string_view text);
 
-// True for a code point that no name may hold: spaces, controls, private use, non-characters, surrogates,
-// layout and tag characters, and the symbol blocks.
-bool IsProhibitedCharacter(char32_t codePoint);
-
-// `text` with each prohibited character, and each byte that does not belong to a well-formed UTF-8 sequence,
-// replaced by "_". Text without either comes back unchanged, byte for byte.
+// `text` with each character that keeps a channel name from preparing (a prohibited, symbol or unassigned
+// character, or one that folds to such a character or grows more than servers allow), and each byte that does not
+// belong to a well-formed UTF-8 sequence, replaced by "_". Text without either comes back unchanged, byte for byte.
 std::string ReplaceProhibitedCharacters(std::string_view text);
 
 }  // namespace silc::wire

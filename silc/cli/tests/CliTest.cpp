@@ -167,7 +167,7 @@ TEST_F(CliTest, MakesItsKeyDirectoryAndPairOnceAndKeepsThem) {
 
   fs::remove(keys + "/silc-client.pub");  // a pair that no longer loads is refused, never replaced
   CliProcess third(dir, "third", args);
-  EXPECT_EQ(third.Wait(), 2);
+  EXPECT_EQ(third.Wait(), 1);
   EXPECT_EQ(fs::last_write_time(privateKey), made);
   EXPECT_NE(third.Errors().find("no key pair: " + keys + "/silc-client.pub: missing"), std::string::npos)
       << third.Errors();
@@ -182,10 +182,11 @@ TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
     int status;
   } cases[] = {
       {"help", {"--help"}, 0},
-      {"usage", {"--bogus"}, 1},
+      {"usage", {"--bogus"}, 2},
+      {"refused nickname", Args({"--nick", "two words"}), 2},
       {"connect only", Args({}), 0},
       {"too few messages", Args({"--channel", "quiet", "--count", "1", "--timeout", "1"}), 4},
-      {"unreadable data file", Args({"--channel", "quiet", "--data-file", dir + "/no-such-file"}), 1},
+      {"unreadable data file", Args({"--channel", "quiet", "--data-file", dir + "/no-such-file"}), 2},
   };
   for (const Case& c : cases) {
     CliProcess run(dir, c.name, c.args);
@@ -193,7 +194,7 @@ TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
   }
   server.Stop();
   CliProcess refused(dir, "refused", {"--server", "127.0.0.1:" + std::to_string(closedPort), "--key-dir", dir});
-  EXPECT_EQ(refused.Wait(), 2) << refused.Errors();
+  EXPECT_EQ(refused.Wait(), 1) << refused.Errors();
 }
 
 // With the same secret file, two instances hear each other on a channel the first made private; an instance

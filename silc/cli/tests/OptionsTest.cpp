@@ -41,9 +41,9 @@ TEST(ServerOption, HostPortForms) {
 }
 
 TEST(Options, CollectsLinesInOrderWithTheirFlag) {
-  auto options = ParseOptions({"--server", "[::1]:7002", "--channel", "chat", "--send", "one", "--data", "<x/>",
-                               "--send", "three", "--sign", "--count", "2", "--timeout", "5", "--nick", "bob",
-                               "--data-file", "big.mime"});
+  auto options = ParseOptions({"--server=[::1]:7002", "--channel", "chat", "--send", "one", "--data", "<x/>",
+                               "--send=three", "--sign", "--count", "2", "--timeout", "5", "--nick",
+                               "\uFF42\uFF4F\uFF42", "--data-file", "big.mime"});
   ASSERT_TRUE(options) << options.ErrorText();
   EXPECT_EQ(options->host, "::1");
   EXPECT_EQ(options->port, 7002);
@@ -58,7 +58,7 @@ TEST(Options, CollectsLinesInOrderWithTheirFlag) {
   EXPECT_TRUE(options->lines[3].fromFile);
   EXPECT_EQ(options->count, 2u);
   EXPECT_EQ(options->timeoutSeconds, 5u);
-  EXPECT_EQ(options->nick, "bob");
+  EXPECT_EQ(options->nick, "\uFF42\uFF4F\uFF42");  // fullwidth, which servers take as "bob"
   EXPECT_TRUE(options->sign);
   EXPECT_FALSE(ParseOptions({"--server", "h"})->sign);
 }
@@ -74,12 +74,25 @@ TEST(Options, RefusesWhatCannotWork) {
       {"--server", "h", "--channel", "c", "--count", "-1"},  // not a number
       {"--server", "h", "--timeout", "0"},
       {"--server", "h", "--channel", std::string(257, 'c')},  // servers or other clients would cut it
+      {"--server", "h", "--sign=yes"},                      // a flag given a value
+      {"--server", "h", "extra"},                           // no operands
   };
   for (const auto& args : bad) EXPECT_FALSE(ParseOptions(args)) << (args.empty() ? "" : args.back());
   EXPECT_TRUE(ParseOptions({"--server", "h", "--channel", std::string(256, 'c')}));
-  auto help = ParseOptions({"--help"});
+  auto help = ParseOptions({"-h"});
   ASSERT_TRUE(help);
   EXPECT_TRUE(help->help);
+}
+
+// A nickname the server would refuse is a usage error, with the reason, rather than a name the server drops.
+TEST(Options, RefusesNicknamesServersRefuse) {
+  for (const char* nick : {"two words", "who?", "a@b", "tab\tx", "\u00BD", "\u3300"}) {
+    auto options = ParseOptions({"--server", "h", "--nick", nick});
+    ASSERT_FALSE(options) << nick;
+    EXPECT_NE(options.ErrorText().find("is not a nickname servers accept"), std::string::npos) << options.ErrorText();
+  }
+  EXPECT_FALSE(ParseOptions({"--server", "h", "--nick", std::string(129, 'n')}));
+  EXPECT_TRUE(ParseOptions({"--server", "h", "--nick", std::string(128, 'n')}));
 }
 
 }  // namespace

@@ -170,6 +170,14 @@ TEST_F(EngineTest, NicknameGoesInNickForOlderServersAndHoldsCommandsUntilTheRepl
   EXPECT_EQ(Copy(*join[0].arguments.Get(2)), newId);
 }
 
+// Fullwidth "ＡＬＩＣＥ" is the user name "alice" as servers compare names: no NICK to hold commands for.
+TEST_F(EngineTest, NoNickForANicknameThatServersTakeForTheUserName) {
+  nickname = "\uFF21\uFF2C\uFF29\uFF23\uFF25";
+  Restart();
+  Connect();
+  EXPECT_TRUE(server.Commands(CommandId::Nick).empty());
+}
+
 TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
   wire::ClientId bob = MakeClientId(2);
   ChannelEntry* channel = JoinWith({{bob, "bob"}});
