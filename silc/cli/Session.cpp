@@ -90,13 +90,16 @@ void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelE
   Bytes assembled;
   if ((flags & wire::MessageFlag::Data) != 0) {
     auto added = s.partials.Add(sender->id, message, std::chrono::steady_clock::now());
-    if (added.outcome == PartialAssembler::Outcome::Dropped)
+    using Outcome = PartialAssembler::Outcome;
+    if (added.outcome == Outcome::Dropped)
       std::fprintf(s.err, "silc-client: dropped a message/partial fragment from %s\n",
                    MaskControlCharacters(sender->nickname).c_str());
-    if (added.outcome == PartialAssembler::Outcome::Held || added.outcome == PartialAssembler::Outcome::Dropped)
-      return;
+    if (added.outcome == Outcome::TooLarge)
+      std::fprintf(s.err, "silc-client: dropped a message in fragments from %s: it is larger than %zu bytes\n",
+                   MaskControlCharacters(sender->nickname).c_str(), s.partials.Limits().maxEntityBytes);
+    if (added.outcome != Outcome::NotFragment && added.outcome != Outcome::Complete) return;
     assembled = std::move(added.entity);
-    if (added.outcome == PartialAssembler::Outcome::Complete) message = assembled;
+    if (added.outcome == Outcome::Complete) message = assembled;
   }
   const std::string text = (flags & wire::MessageFlag::Data) != 0 ? DataText(message) : Printable(message);
   std::fprintf(s.out, "<%s> %s%s\n", MaskControlCharacters(sender->nickname).c_str(), SignatureTag(signature).c_str(),
