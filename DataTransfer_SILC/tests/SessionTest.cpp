@@ -249,22 +249,33 @@ TEST_F(SessionTest, ChunksOfAnySizeArriveWholeInTheOrderSent) {
   EXPECT_EQ(a.client->QueuedBytes(a.connection), 0u);
 }
 
-// A signed chunk far larger than one message leaves in fragments signed one by one; a receiver that takes only
-// chunks signed by a trusted key puts it together.
-TEST_F(SessionTest, ASignedChunkInFragmentsArrivesWhereItsSignerIsTrusted) {
+// Signed chunks, one that fits a message and one far larger that leaves in fragments signed one by one, arrive at a
+// receiver without trusted keys and at one that takes only chunks signed by a trusted key.
+TEST_F(SessionTest, SignedChunksWholeAndInFragmentsArriveWithAndWithoutTrustedKeys) {
   a.sign = "yes";
   BringUp(a, "a");
-  const std::string trusted = base + "/trusted-by-b";
+  const std::string trusted = base + "/trusted-by-c";
   std::filesystem::create_directories(trusted);
   std::filesystem::copy_file(base + "/a/KSS-SILC-Keys.pub", trusted + "/key");
-  b.trustedKeysDirectory = trusted;
+  c.server = a.server;
+  c.channelName = a.channelName;
+  c.trustedKeysDirectory = trusted;
+  Texts atC;
+  c.Subscribe(&atC, kKind);
   BringUp(b, "b");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  BringUp(c, "c");
+  driven.push_back(&c);
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f && c.GetProgress() == 1.0f; }));
   DriveRounds(100);
   const std::size_t max = a.client->MaxChannelMessage(a.connection, a.joinedChannel);
-  const std::string sent = SendChunkOfMessageSize(a, "signed", 3 * max);
-  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
-  EXPECT_TRUE(texts.received.front() == sent);
+  SendChunk(a, "whole");
+  const std::string large = SendChunkOfMessageSize(a, "signed", 3 * max);
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= 2 && atC.received.size() >= 2; }));
+  for (const auto* received : {&texts.received, &atC.received}) {
+    ASSERT_EQ(received->size(), 2u);
+    EXPECT_EQ(received->front(), Expected("whole"));
+    EXPECT_TRUE(received->back() == large);
+  }
 }
 
 // Stop right after Send of a chunk far larger than one message: what Send accepted still goes out, all of its
