@@ -60,6 +60,8 @@ void EngineState::SendQueued(std::size_t outputBelow) {
   }
 }
 
+std::size_t EngineState::UnsentMessages() const { return out_.MessagesAfter(out_.Taken()) + queued_.size(); }
+
 std::size_t EngineState::QueuedBytes() const {
   std::size_t bytes = out_.Size();
   for (const QueuedMessage& queued : queued_) bytes += WaitingBytes(queued);
