@@ -73,6 +73,9 @@ void OnNotify(Client*, Connection* conn, const Notification& notification) {
       // The message of the day keeps its lines, as its server wrote them.
       WriteLine(stdout, {MaskControlCharacters(notification.text, LineEnds::Keep)});
       break;
+    case NotifyType::CmodeChange:
+      if (SilcDataTransfer* transfer = TransferOf(conn)) transfer->OnChannelModeChange();
+      break;
     case NotifyType::Leave:
     case NotifyType::Signoff:
     case NotifyType::Kicked:

@@ -122,6 +122,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   // Whether chunks may go out on the joined channel: always without a channel secret; with one, only while the
   // channel is in private-key mode (saying once when it is not).
   bool ChannelIsPrivateEnough();
+  // The joined channel's mode changed: with a channel secret, a private-key mode cleared is said at once (the
+  // client library drops what had not left yet), not only at the next Send.
+  void OnChannelModeChange();
   void ForgetChannelSecret();
 
  private:
@@ -140,6 +143,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
+  // Whether the channel is private, when chunks are kept to a private channel; saying once why not.
+  bool KeptPrivate(std::string_view why);
   void HandleSignedLine(std::string_view nickname, std::string_view text,
                         const silc::client::SignatureCheck& signature);
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);

@@ -447,6 +447,47 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   outsider.Stop();
 }
 
+// An operator clears the private-key mode while chunks wait to go out: from then on no chunk leaves, neither the
+// ones waiting nor later ones, and lines say why at once.
+TEST_F(SessionTest, ChannelSecretSendsNothingOnceThePrivateModeIsCleared) {
+  ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
+  ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
+  BringUp(b, "b");  // b founds the channel and makes it private
+  ASSERT_TRUE(JoinAlone(b));
+  ASSERT_NE(b.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
+  Texts atB;
+  b.Subscribe(&atB, kKind);
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  SendChunk(a, "while private");
+  ASSERT_TRUE(DriveUntil([&] { return !atB.received.empty(); }));
+
+  // a's backlog, far more than one pass writes, waits while only b runs and clears the mode.
+  constexpr int kBacklog = 3000;
+  for (int i = 0; i < kBacklog; ++i) a.Send(NodeFace(MakeChunk(std::to_string(i), 1000).get()));
+  const std::uint32_t open = b.joinedChannel->mode & ~silc::client::kChannelModePrivateKey;
+  ASSERT_NE(b.client->SetChannelMode(b.connection, b.joinedChannel, open), 0);
+  const auto cleared = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((b.joinedChannel->mode & silc::client::kChannelModePrivateKey) != 0 && std::chrono::steady_clock::now() < cleared) {
+    b.RunStep();
+    usleep(1000);
+  }
+  usleep(100000);  // the server's notification reaches a too
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  DriveRounds(300);
+  SendChunk(a, "after the clear");
+  DriveRounds(300);
+  const std::string said = ::testing::internal::GetCapturedStderr(), shown = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(a.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
+  EXPECT_LT(atB.received.size(), 1u + kBacklog / 10) << "only what was on its way already arrives";
+  EXPECT_EQ(said, "MyBot: Chunks not sent: the channel is not private (its private-key mode was cleared)\n");
+  EXPECT_NE(shown.find(" queued channel messages were dropped: the channel can no longer be sent on"),
+            std::string::npos)
+      << shown;
+}
+
 // A member with a secret on a channel that is not private, and that it cannot make private, sends nothing; an
 // empty secret is refused and sends nothing either.
 TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {

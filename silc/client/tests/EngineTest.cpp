@@ -314,7 +314,9 @@ TEST_F(EngineTest, QueuedFragmentsEndWhenTheChannelCanNoLongerBeSentOn) {
   EXPECT_FALSE(channel->joined);
   EXPECT_EQ(engine->QueuedBytes(), 0u);
   EXPECT_LT(server.received.size() - first, 5u) << "only what was cut before the kick left";
-  EXPECT_NE(Says().find("a queued channel message was dropped"), std::string::npos) << Says();
+  EXPECT_NE(Says().find("2 queued channel messages were dropped: the channel can no longer be sent on"),
+            std::string::npos)
+      << Says();
 }
 
 // Sent with the signed flag: the signed payload sits in the clear between the encrypted part and the IV, carries
