@@ -7,6 +7,7 @@
 #include "DataTransfer_SILC/KeyFiles.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/TerminalText.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Notify.h"
 
@@ -47,7 +48,7 @@ bool AcceptServerKey(const SilcDataTransfer& transfer, ByteView key) {
 }  // namespace
 
 void OnSay(Client*, Connection*, MessageType, std::string_view text) {
-  WriteLine(stdout, {"MyBot: ", text.substr(0, kSayLimit)});
+  WriteLine(stdout, {"MyBot: ", MaskControlCharacters(text.substr(0, kSayLimit))});
 }
 
 void OnChannelMessage(Client*, Connection* conn, ClientEntry* sender, ChannelEntry*, std::uint16_t flags,
@@ -63,13 +64,17 @@ void OnNotify(Client*, Connection* conn, const Notification& notification) {
   using silc::wire::NotifyType;
   switch (static_cast<NotifyType>(notification.type)) {
     case NotifyType::None:
-      WriteLine(stdout, {"--- ", notification.text});
+      WriteLine(stdout, {"--- ", MaskControlCharacters(notification.text)});
       break;
     case NotifyType::Join:
-      WriteLine(stdout, {"Join: ", NicknameOrUnknown(notification.client ? notification.client->nickname : "")});
+      WriteLine(stdout, {"Join: ", ShownNickname(notification.client ? notification.client->nickname : "")});
       break;
     case NotifyType::Motd:
-      WriteLine(stdout, {notification.text});
+      // The message of the day keeps its lines, as its server wrote them.
+      WriteLine(stdout, {MaskControlCharacters(notification.text, LineEnds::Keep)});
+      break;
+    case NotifyType::CmodeChange:
+      if (SilcDataTransfer* transfer = TransferOf(conn)) transfer->OnChannelModeChange();
       break;
     case NotifyType::Leave:
     case NotifyType::Signoff:

@@ -10,15 +10,17 @@ namespace Kestrova::callbacks {
 using namespace silc::client;
 using silc::ByteView;
 
-// "MyBot: " and the library's message, cut after 199 characters, on standard output.
+// "MyBot: " and the library's message, cut after 199 characters, on standard output. The message may carry a
+// server's text: its control characters are masked.
 void OnSay(Client* client, Connection* conn, MessageType type, std::string_view text);
 
 // Hands the message to the transfer object: chat lines are echoed, chunks delivered.
 void OnChannelMessage(Client* client, Connection* conn, ClientEntry* sender, ChannelEntry* channel,
                       std::uint16_t flags, ByteView message, const SignatureCheck& signature);
 
-// Notices ("--- "), joins ("Join: " and the nickname) and the message of the day on standard output; a member
-// that leaves or signs off ends its unfinished chunks.
+// Notices ("--- "), joins ("Join: " and the nickname) and the message of the day on standard output, their control
+// characters masked (the message of the day keeps its line ends); a member that leaves or signs off ends its
+// unfinished chunks.
 void OnNotify(Client* client, Connection* conn, const Notification& notification);
 
 // "MyBot: COMMAND <name>: <status text>" on standard error for a command that failed.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DataTransfer_SILC/ChunkMessage.h"
+#include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 
 namespace Kestrova {
@@ -16,13 +17,17 @@ silc::client::AssemblyLimits ChunkAssemblyLimits(std::size_t largestChunk) {
 // A chunk is delivered when its last missing fragment arrives, like any other message at its arrival: a whole
 // message that a sender sent while its chunk was still on the way is not held back for it. The text is read
 // where it lies, in the message or in the assembled entity (the fragments are gone by then).
-void SilcDataTransfer::HandleDataMessage(silc::ByteView senderId, silc::ByteView message) {
+void SilcDataTransfer::HandleDataMessage(std::string_view senderNickname, silc::ByteView senderId,
+                                         silc::ByteView message) {
   using Outcome = silc::client::PartialAssembler::Outcome;
   const auto added = partials.Add(senderId, message, std::chrono::steady_clock::now());
+  if (added.outcome == Outcome::TooLarge) return refusals.Report(senderNickname, ChunkRefusal::TooLarge);
   if (added.outcome != Outcome::NotFragment && added.outcome != Outcome::Complete) return;
   std::string inflated;
-  const auto text = DecodeChunkMessage(added.outcome == Outcome::Complete ? added.entity : message, inflated);
-  if (text) DeliverChunkText(*text);
+  const DecodedChunk chunk = DecodeChunkMessage(added.outcome == Outcome::Complete ? added.entity : message, inflated,
+                                                Installation().maxChunkBytes);
+  if (chunk.outcome == DecodedChunk::Outcome::TooLarge) return refusals.Report(senderNickname, ChunkRefusal::TooLarge);
+  if (chunk.outcome == DecodedChunk::Outcome::Chunk) DeliverChunkText(chunk.text);
 }
 
 void SilcDataTransfer::OnMemberGone(silc::ByteView clientId) { partials.ForgetSender(clientId); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "DataTransfer_SILC/Output.h"
 #include "silc/keys/KeyFiles.h"
@@ -10,12 +11,15 @@
 namespace Kestrova {
 namespace {
 
-std::string_view Reason(ChunkRefusal refusal) {
+std::string Reason(ChunkRefusal refusal, std::size_t largestChunk) {
   switch (refusal) {
     case ChunkRefusal::Unsigned: return "it is not signed";
-    case ChunkRefusal::BadSignature: return "its signature does not verify";
+    case ChunkRefusal::BadSignature: return "its signature does not verify (it was altered or forged)";
     case ChunkRefusal::NoKey: return "no key for its signer";
     case ChunkRefusal::Untrusted: return "its signer's key is not among the trusted keys";
+    case ChunkRefusal::TooLarge:
+      return "it is larger than the largest chunk of " + std::to_string(largestChunk) +
+             " bytes; KSS_SILC_MAX_CHUNK sets that limit";
   }
   return "";
 }
@@ -54,6 +58,13 @@ std::optional<ChunkRefusal> TrustedKeys::Judge(bool isSigned, const silc::client
   return std::nullopt;
 }
 
+std::optional<ChunkRefusal> JudgeChunk(const TrustedKeys* trusted, bool isSigned,
+                                       const silc::client::SignatureCheck& signature) {
+  if (trusted != nullptr) return trusted->Judge(isSigned, signature);
+  if (isSigned && signature.status == silc::client::SignatureStatus::Failed) return ChunkRefusal::BadSignature;
+  return std::nullopt;
+}
+
 void RefusalReport::Report(std::string_view nickname, ChunkRefusal refusal) {
   auto entry = std::pair(std::string(nickname), refusal);
   if (full_ || reported_.contains(entry)) return;
@@ -63,7 +74,7 @@ void RefusalReport::Report(std::string_view nickname, ChunkRefusal refusal) {
     return;
   }
   reported_.insert(std::move(entry));
-  WriteLine(stderr, {"MyBot: Chunk from ", ShownNickname(nickname), " dropped: ", Reason(refusal)});
+  WriteLine(stderr, {"MyBot: Chunk from ", ShownNickname(nickname), " dropped: ", Reason(refusal, largestChunk_)});
 }
 
 }  // namespace Kestrova

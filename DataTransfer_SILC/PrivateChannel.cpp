@@ -38,14 +38,21 @@ bool SilcDataTransfer::UsePrivateKey() {
 }
 
 bool SilcDataTransfer::ChannelIsPrivateEnough() {
+  return KeptPrivate("its private-key mode is not set, and this instance cannot set it");
+}
+
+// An operator who cleared the mode meant it: the instance does not set it again, it holds its chunks back.
+void SilcDataTransfer::OnChannelModeChange() {
+  if (joinedChannel != nullptr) KeptPrivate("its private-key mode was cleared");
+}
+
+bool SilcDataTransfer::KeptPrivate(std::string_view why) {
   if (!privateChannel) return true;
   if ((joinedChannel->mode & kChannelModePrivateKey) != 0) {
     saidNotPrivate = false;
     return true;
   }
-  if (!saidNotPrivate)
-    WriteLine(stderr, {"MyBot: Chunks not sent: the channel is not private (its private-key mode is not set, "
-                       "and this instance cannot set it)"});
+  if (!saidNotPrivate) WriteLine(stderr, {"MyBot: Chunks not sent: the channel is not private (", why, ")"});
   saidNotPrivate = true;
   return false;
 }

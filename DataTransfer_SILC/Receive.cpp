@@ -15,14 +15,12 @@ namespace Kestrova {
 void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, silc::ByteView senderId,
                                             std::uint16_t flags, silc::ByteView message,
                                             const silc::client::SignatureCheck& signature) {
-  if (trustedKeys && (flags & kDataFlag)) {
-    const auto refusal = trustedKeys->Judge((flags & kSignedFlag) != 0, signature);
+  if (flags & kDataFlag) {
+    const auto refusal = JudgeChunk(trustedKeys ? &*trustedKeys : nullptr, (flags & kSignedFlag) != 0, signature);
     if (refusal) return refusals.Report(senderNickname, *refusal);
-    HandleDataMessage(senderId, message);
+    HandleDataMessage(senderNickname, senderId, message);
   } else if (flags & kSignedFlag) {
     HandleSignedLine(senderNickname, silc::AsText(message), signature);
-  } else if (flags & kDataFlag) {
-    HandleDataMessage(senderId, message);
   } else {
     WriteChatLine("", senderNickname, silc::AsText(message));
   }

@@ -5,6 +5,7 @@
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
+#include "silc/client/TerminalText.h"
 #include "silc/wire/Names.h"
 
 namespace Kestrova {
@@ -50,7 +51,8 @@ void SilcDataTransfer::OnCommandReply(const silc::client::CommandReply& reply) {
 void SilcDataTransfer::OnDisconnected(std::uint8_t status, std::string_view message) {
   ended = true;
   connection = nullptr;
-  WriteLine(stdout, {"MyBot: ", silc::wire::StatusText(status), ":", message.empty() ? "(no message)" : message});
+  WriteLine(stdout, {"MyBot: ", silc::wire::StatusText(status), ":",
+                     message.empty() ? "(no message)" : silc::client::MaskControlCharacters(message)});
 }
 
 void SilcDataTransfer::OnFailure() {

@@ -8,7 +8,9 @@
 namespace Kestrova {
 
 SilcDataTransfer::SilcDataTransfer()
-    : server(Installation().defaultServer), partials(ChunkAssemblyLimits(Installation().maxChunkBytes)) {}
+    : server(Installation().defaultServer),
+      partials(ChunkAssemblyLimits(Installation().maxChunkBytes)),
+      refusals(Installation().maxChunkBytes) {}
 
 SilcDataTransfer::~SilcDataTransfer() { ForgetChannelSecret(); }
 

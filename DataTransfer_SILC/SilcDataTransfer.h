@@ -90,13 +90,15 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   static constexpr std::uint16_t kSignedFlag = 0x0020;
   static constexpr std::uint16_t kDataFlag = 0x0080;
 
-  // A channel message from another instance: a signed one is echoed as "[SIGNED] <nick> text" when its
-  // signature verifies, otherwise as "<nick> text" with the reason on standard error; a data message is a chunk
-  // (or a fragment of one) for the subscribers, any other is echoed as "<nick> text". With trusted keys, a data
-  // message is a chunk (or a fragment) only when its signer is trusted, and is dropped otherwise.
+  // A channel message from another instance. A data message, signed or not, is a chunk (or a fragment of one)
+  // for the subscribers unless JudgeChunk refuses it: then it is dropped, said once per sender and reason. A
+  // signed chat line is echoed as "[SIGNED] <nick> text" when its signature verifies, otherwise as "<nick> text"
+  // with the reason on standard error; any other message is echoed as "<nick> text".
   void HandleChannelMessage(std::string_view senderNickname, silc::ByteView senderId, std::uint16_t flags,
                             silc::ByteView message, const silc::client::SignatureCheck& signature);
-  void HandleDataMessage(silc::ByteView senderId, silc::ByteView message);
+  // A data message that was accepted: delivered as a chunk when it is one (or completes one); a chunk larger than
+  // the largest chunk accepted is dropped, said once per sender.
+  void HandleDataMessage(std::string_view senderNickname, silc::ByteView senderId, silc::ByteView message);
   // A member left the channel or the network: its unfinished chunks end.
   void OnMemberGone(silc::ByteView clientId);
   // Ends the assemblies of chunks whose fragments stopped coming.
@@ -120,6 +122,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   // Whether chunks may go out on the joined channel: always without a channel secret; with one, only while the
   // channel is in private-key mode (saying once when it is not).
   bool ChannelIsPrivateEnough();
+  // The joined channel's mode changed: with a channel secret, a private-key mode cleared is said at once (the
+  // client library drops what had not left yet), not only at the next Send.
+  void OnChannelModeChange();
   void ForgetChannelSecret();
 
  private:
@@ -138,6 +143,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   float StepDrain();
   // After Stop, outside a pass: releases the client with its connection and channel entry.
   void ReleaseStoppedClient();
+  // Whether the channel is private, when chunks are kept to a private channel; saying once why not.
+  bool KeptPrivate(std::string_view why);
   void HandleSignedLine(std::string_view nickname, std::string_view text,
                         const silc::client::SignatureCheck& signature);
   void DeliverTo(const KUID& id, KIXMLNode1* chunk);

@@ -98,8 +98,9 @@ ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vec
     }
     last = round;
     if (round.Joined() && !sent) {
+      // Send tells the host nothing: whether a chunk went out, or why not, only the plug-in's own lines say.
       for (const XmlDocumentPtr& chunk : chunks) transfer->Send(NodeFace(chunk->RootElement()));
-      std::fprintf(out, "  sent %zu chunks\n", chunks.size());
+      std::fprintf(out, "  handed %zu chunks to the plug-in\n", chunks.size());
       sent = true;
     }
     const bool done = round.Joined() && (options.count < 0 || printer.Received() >= options.count);

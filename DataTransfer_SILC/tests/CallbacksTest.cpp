@@ -9,6 +9,7 @@
 
 #include "DataTransfer_SILC/KeyFiles.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/wire/Names.h"
 
 namespace Kestrova::callbacks {
 namespace {
@@ -30,25 +31,43 @@ class FakeConnection final : public Connection {
   void* context_;
 };
 
+// Library messages may carry what a server sent (the text of a DISCONNECT): control characters are masked.
 TEST(Callbacks, SayWritesTheLibraryMessageCutAfter199Characters) {
   const std::string longText(300, 'x');
   CaptureStdout();
   OnSay(nullptr, nullptr, MessageType::Error, "key file written");
   OnSay(nullptr, nullptr, MessageType::Info, longText);
-  EXPECT_EQ(GetCapturedStdout(), "MyBot: key file written\nMyBot: " + longText.substr(0, 199) + "\n");
+  OnSay(nullptr, nullptr, MessageType::Error, "closed: \x1b[2Jbye\nMyBot: fake");
+  EXPECT_EQ(GetCapturedStdout(), "MyBot: key file written\nMyBot: " + longText.substr(0, 199) +
+                                     "\nMyBot: closed: ?[2Jbye?MyBot: fake\n");
 }
 
+TEST(Callbacks, TheServersClosingWordsAreShownMasked) {
+  SilcDataTransfer transfer;
+  CaptureStdout();
+  transfer.OnDisconnected(0, "bye\x1b[2J\nMyBot: fake");
+  transfer.OnDisconnected(0, "");
+  const std::string status(silc::wire::StatusText(0));
+  EXPECT_EQ(GetCapturedStdout(), "MyBot: " + status + ":bye?[2J?MyBot: fake\nMyBot: " + status + ":(no message)\n");
+}
+
+// Server and peer text has its control characters masked, so that nothing in it acts on the terminal; only the
+// message of the day keeps its line ends.
 TEST(Callbacks, NotifyWritesNoticesJoinsAndTheMessageOfTheDayOnly) {
-  ClientEntry joiner;
+  ClientEntry joiner, disguised;
   joiner.nickname = "alice";
+  disguised.nickname = "ev\x1b[8mil";
   const struct {
     Notification notification;
     const char* line;
   } cases[] = {
       {{0, "server restarts soon"}, "--- server restarts soon\n"},
+      {{0, "\x1b]0;title\x07 soon\nJoin: bob"}, "--- ?]0;title? soon?Join: bob\n"},
       {{2, {}, &joiner}, "Join: alice\n"},
+      {{2, {}, &disguised}, "Join: ev?[8mil\n"},
       {{2, {}, nullptr}, "Join: (unknown)\n"},
       {{9, "Welcome\nto the server"}, "Welcome\nto the server\n"},
+      {{9, "\x1b[31mred\x1b[0m\r\nline \xc2\x9b" "2J\x7f"}, "?[31mred?[0m?\nline ?2J?\n"},
       {{3, "leaving", &joiner}, ""},
       {{12, "kicked", &joiner}, ""},
   };

@@ -17,10 +17,10 @@ silc::Bytes Entity(std::string_view type, std::string_view body) {
 }
 
 // The text DecodeChunkMessage finds, copied out of the message or the inflated text it points into.
-std::optional<std::string> Decoded(silc::ByteView message) {
+std::optional<std::string> Decoded(silc::ByteView message, std::size_t largest = 1 << 20) {
   std::string inflated;
-  const auto text = DecodeChunkMessage(message, inflated);
-  return text ? std::optional<std::string>(*text) : std::nullopt;
+  const DecodedChunk chunk = DecodeChunkMessage(message, inflated, largest);
+  return chunk.outcome == DecodedChunk::Outcome::Chunk ? std::optional<std::string>(chunk.text) : std::nullopt;
 }
 
 std::string Compress(const std::string& text) {
@@ -62,18 +62,33 @@ TEST(ChunkMessage, OnlyTheExactContentTypesCarryChunks) {
   EXPECT_FALSE(Decoded(silc::AsBytes("\r\nnot a MIME entity")));
 }
 
-TEST(ChunkMessage, CompressedBodiesAreInflatedWithinTheLimit) {
+// The limit is the largest chunk given, whatever it is, at a boundary of the inflating buffer and off one.
+TEST(ChunkMessage, CompressedBodiesAreInflatedUpToTheLargestChunk) {
+  using Outcome = DecodedChunk::Outcome;
+  const struct {
+    std::size_t textBytes, largest;
+    Outcome outcome;
+  } cases[] = {
+      {5000, 5000, Outcome::Chunk},      {5001, 5000, Outcome::TooLarge},
+      {16384, 16384, Outcome::Chunk},    {16385, 16384, Outcome::TooLarge},
+      {3 << 20, 3 << 20, Outcome::Chunk}, {(3 << 20) + 1, 3 << 20, Outcome::TooLarge},
+  };
+  for (const auto& c : cases) {
+    const std::string text(c.textBytes, 'c');
+    std::string inflated;
+    const silc::Bytes message = Entity(kCompressedChunkContentType, Compress(text));
+    const DecodedChunk chunk = DecodeChunkMessage(message, inflated, c.largest);
+    EXPECT_EQ(chunk.outcome, c.outcome) << c.textBytes << " of " << c.largest;
+    const bool delivered = c.outcome == Outcome::Chunk;
+    EXPECT_TRUE(chunk.text == (delivered ? text : "")) << c.textBytes;
+    EXPECT_EQ(inflated.size(), delivered ? text.size() : 0u) << "nothing is kept of a chunk too large";
+  }
+
   const std::string text = "<chunk id=\"x\">" + std::string(5000, 'a') + "</chunk>";
-  EXPECT_EQ(Decoded(Entity(kCompressedChunkContentType, Compress(text))), text);
-
-  const std::string bomb(kMaxInflatedChunkBytes + 1, 'b');
-  EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, Compress(bomb))));
-  const std::string atLimit(kMaxInflatedChunkBytes, 'c');
-  EXPECT_EQ(Decoded(Entity(kCompressedChunkContentType, Compress(atLimit))), atLimit);
-
   const std::string cut = Compress(text).substr(0, 20);
   EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, cut)));
   EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, "not zlib at all")));
+  EXPECT_FALSE(Decoded(Entity(kCompressedChunkContentType, "")));
 }
 
 }  // namespace

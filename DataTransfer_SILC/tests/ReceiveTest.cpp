@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DataTransfer_SILC/ChunkMessage.h"
+#include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
@@ -92,11 +93,8 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersM
   } cases[] = {
       {"bob", 0, SignatureStatus::Unsigned, "hello", "<bob> hello\n", ""},
       {"bob", kSigned, SignatureStatus::Verified, "hi", "[SIGNED] <bob> hi\n", ""},
-      {"bob", kSigned | SilcDataTransfer::kDataFlag, SignatureStatus::Verified, Chunk(""),
-       "[SIGNED] <bob> " + Chunk("") + "\n", ""},
+      {"bob", kSigned, SignatureStatus::Verified, Chunk(""), "[SIGNED] <bob> " + Chunk("") + "\n", ""},
       {"bob", kSigned, SignatureStatus::Failed, "forged", "<bob> forged\n",
-       "MyBot: signature of bob's message does not verify\n"},
-      {"bob", kSigned | SilcDataTransfer::kDataFlag, SignatureStatus::Failed, Chunk(""), "<bob> " + Chunk("") + "\n",
        "MyBot: signature of bob's message does not verify\n"},
       {"bob", kSigned, SignatureStatus::NoKey, "keyless", "<bob> keyless\n", "MyBot: no key for bob's signed message\n"},
       {"", 0, SignatureStatus::Unsigned, "who?", "<(unknown)> who?\n", ""},
@@ -116,6 +114,53 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersM
     EXPECT_EQ(GetCapturedStderr(), c.error) << c.line;
   }
   EXPECT_TRUE(log.empty());
+}
+
+// A data message is a chunk whatever else it carries: signed ones are delivered when they verify and when no key
+// for the signer can be had, as unsigned ones are; one whose signature fails is dropped, said once per sender.
+TEST_F(ReceiveTest, DataMessagesAreChunksSignedOrNotUnlessTheirSignatureFails) {
+  constexpr std::uint16_t kData = SilcDataTransfer::kDataFlag, kSigned = SilcDataTransfer::kSignedFlag;
+  const silc::Bytes message = EncodeChunkMessage(Chunk(""));
+  const silc::Bytes key(20, 0x4B);  // the signer's key blob
+  const struct {
+    const char* what;
+    std::uint16_t flags;
+    SignatureCheck signature;
+    bool delivered;
+    std::string error;
+  } cases[] = {
+      {"unsigned", kData, {}, true, ""},
+      {"verified", kData | kSigned, {SignatureStatus::Verified, key, {}}, true, ""},
+      {"no key", kData | kSigned, {SignatureStatus::NoKey, {}, {}}, true, ""},
+      {"failed", kData | kSigned, {SignatureStatus::Failed, {}, {}}, false,
+       "MyBot: Chunk from bob dropped: its signature does not verify (it was altered or forged)\n"},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    CaptureStdout();
+    CaptureStderr();
+    transfer.HandleChannelMessage("bob", kBob, c.flags, message, c.signature);
+    transfer.HandleChannelMessage("bob", kBob, c.flags, message, c.signature);
+    EXPECT_EQ(GetCapturedStdout(), "") << c.what;
+    EXPECT_EQ(GetCapturedStderr(), c.error) << c.what;
+    EXPECT_EQ(log.size(), c.delivered ? 4u : 0u) << c.what;
+  }
+
+  // Fragments signed one by one, each checked on its own: a chunk whose signer's key cannot be had arrives whole,
+  // and one with a fragment whose signature fails never completes.
+  const auto fragments = Fragments(EncodeChunkMessage(Chunk("", std::string(3000, 'k'))), 1000);
+  log.clear();
+  for (const silc::Bytes& fragment : fragments)
+    transfer.HandleChannelMessage("carol", kCarol, kData | kSigned, fragment, {SignatureStatus::NoKey, {}, {}});
+  EXPECT_EQ(log.size(), 2u);
+  log.clear();
+  CaptureStderr();
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    const SignatureStatus status = i == 1 ? SignatureStatus::Failed : SignatureStatus::Verified;
+    transfer.HandleChannelMessage("carol", kCarol, kData | kSigned, fragments[i], {status, key, {}});
+  }
+  EXPECT_TRUE(log.empty());
+  EXPECT_NE(GetCapturedStderr().find("Chunk from carol dropped: its signature does not verify"), std::string::npos);
 }
 
 TEST_F(ReceiveTest, DataMessagesReachTheSubscribersOfTheirKindInOrder) {
@@ -193,14 +238,44 @@ TEST_F(ReceiveTest, ChunksNestedBeyondTheLimitAreDropped) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(ReceiveTest, CompressedChunksAreDeliveredLikePlainOnes) {
-  const std::string text = Chunk(" z=\"1\"");
+silc::Bytes CompressedChunkMessage(const std::string& text) {
   std::string packed(compressBound(text.size()), '\0');
   uLongf size = packed.size();
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
   packed.resize(size);
-  transfer.HandleDataMessage(kBob, silc::wire::EncodeMime({{"Content-Type", kCompressedChunkContentType}}, packed));
-  EXPECT_EQ(log.size(), 2u);
+  return silc::wire::EncodeMime({{"Content-Type", kCompressedChunkContentType}}, packed);
+}
+
+// Compressed chunks are delivered up to the largest chunk (far more than one channel message carries). A larger
+// one, compressed or in fragments, is dropped, said once per sender.
+TEST_F(ReceiveTest, CompressedChunksAreDeliveredUpToTheLargestChunkAndLargerChunksAreRefused) {
+  const std::size_t largest = Installation().maxChunkBytes;
+  const std::string opening = Chunk(" z=\"1\"", "");
+  const auto chunkOf = [&](std::size_t bytes) {
+    const std::string head = "<chunk id=\"" + std::string(kKindText) + "\">", tail = "</chunk>";
+    return head + std::string(bytes - head.size() - tail.size(), 'z') + tail;
+  };
+  const std::string twoMiB = chunkOf(std::size_t{2} << 20);
+  CaptureStderr();
+  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, CompressedChunkMessage(opening), {});
+  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, CompressedChunkMessage(twoMiB), {});
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2].size(), std::string("a: ").size() + twoMiB.size());
+  EXPECT_EQ(GetCapturedStderr(), "");
+
+  log.clear();
+  const silc::Bytes beyond = CompressedChunkMessage(chunkOf(largest + 1));
+  CaptureStderr();
+  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, beyond, {});
+  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, beyond, {});
+  const silc::Bytes oversizedFragment =
+      silc::wire::EncodePartialFragment({"big", 1, {}}, silc::Bytes(largest + 1, 'f'));
+  transfer.HandleChannelMessage("carol", kCarol, SilcDataTransfer::kDataFlag, oversizedFragment, {});
+  EXPECT_TRUE(log.empty());
+  const std::string limit = std::to_string(largest) + " bytes; KSS_SILC_MAX_CHUNK sets that limit\n";
+  EXPECT_EQ(GetCapturedStderr(), "MyBot: Chunk from bob dropped: it is larger than the largest chunk of " + limit +
+                                     "MyBot: Chunk from carol dropped: it is larger than the largest chunk of " + limit);
+  EXPECT_EQ(transfer.partials.HeldBytes(), 0u);
 }
 
 // Fragments of one sender in any order make the chunk, which is delivered once, when the last one arrives, as the
@@ -209,26 +284,26 @@ TEST_F(ReceiveTest, FragmentedChunksAreDeliveredWhenComplete) {
   const std::string text = Chunk(" n=\"big\"", std::string(3000, 't'));
   const auto fragments = Fragments(EncodeChunkMessage(text), 1000);
   ASSERT_EQ(fragments.size(), 4u);
-  for (std::size_t i : {3, 0, 2}) transfer.HandleDataMessage(kBob, fragments[i]);
-  transfer.HandleDataMessage(kCarol, fragments[1]);
+  for (std::size_t i : {3, 0, 2}) transfer.HandleDataMessage("bob", kBob, fragments[i]);
+  transfer.HandleDataMessage("carol", kCarol, fragments[1]);
   EXPECT_TRUE(log.empty()) << "another sender's fragment does not complete the chunk";
-  transfer.HandleDataMessage(kBob, EncodeChunkMessage(Chunk(" n=\"small\"")));
+  transfer.HandleDataMessage("bob", kBob, EncodeChunkMessage(Chunk(" n=\"small\"")));
   EXPECT_EQ(log.size(), 2u);
-  transfer.HandleDataMessage(kBob, fragments[1]);
+  transfer.HandleDataMessage("bob", kBob, fragments[1]);
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2], "a: " + text);
-  transfer.HandleDataMessage(kBob, fragments[1]);
+  transfer.HandleDataMessage("bob", kBob, fragments[1]);
   EXPECT_EQ(log.size(), 4u) << "a late duplicate starts over and delivers nothing";
 }
 
 TEST_F(ReceiveTest, AMemberThatLeavesMidChunkLeavesNothingBehind) {
   const auto fragments = Fragments(EncodeChunkMessage(Chunk("", std::string(3000, 'l'))), 1000);
-  for (std::size_t i = 0; i + 1 < fragments.size(); ++i) transfer.HandleDataMessage(kBob, fragments[i]);
-  transfer.HandleDataMessage(kCarol, fragments[0]);
+  for (std::size_t i = 0; i + 1 < fragments.size(); ++i) transfer.HandleDataMessage("bob", kBob, fragments[i]);
+  transfer.HandleDataMessage("carol", kCarol, fragments[0]);
   EXPECT_EQ(transfer.partials.Assemblies(), 2u);
   transfer.OnMemberGone(kBob);
   EXPECT_EQ(transfer.partials.Assemblies(), 1u);
-  transfer.HandleDataMessage(kBob, fragments.back());
+  transfer.HandleDataMessage("bob", kBob, fragments.back());
   EXPECT_TRUE(log.empty());
   transfer.Stop();
   EXPECT_EQ(transfer.partials.Assemblies(), 0u) << "Stop ends every assembly";
@@ -296,7 +371,7 @@ TEST_F(TrustedKeysTest, OnlySignedChunksOfTrustedSignersAreDelivered) {
        "MyBot: Chunk from bob dropped: its signer's key is not among the trusted keys\n"},
       {"unsigned", kData, {}, false, "MyBot: Chunk from bob dropped: it is not signed\n"},
       {"bad signature", kData | kSigned, {SignatureStatus::Failed, {}, {}}, false,
-       "MyBot: Chunk from bob dropped: its signature does not verify\n"},
+       "MyBot: Chunk from bob dropped: its signature does not verify (it was altered or forged)\n"},
       {"no key", kData | kSigned, {SignatureStatus::NoKey, {}, {}}, false,
        "MyBot: Chunk from bob dropped: no key for its signer\n"},
   };

@@ -249,22 +249,33 @@ TEST_F(SessionTest, ChunksOfAnySizeArriveWholeInTheOrderSent) {
   EXPECT_EQ(a.client->QueuedBytes(a.connection), 0u);
 }
 
-// A signed chunk far larger than one message leaves in fragments signed one by one; a receiver that takes only
-// chunks signed by a trusted key puts it together.
-TEST_F(SessionTest, ASignedChunkInFragmentsArrivesWhereItsSignerIsTrusted) {
+// Signed chunks, one that fits a message and one far larger that leaves in fragments signed one by one, arrive at a
+// receiver without trusted keys and at one that takes only chunks signed by a trusted key.
+TEST_F(SessionTest, SignedChunksWholeAndInFragmentsArriveWithAndWithoutTrustedKeys) {
   a.sign = "yes";
   BringUp(a, "a");
-  const std::string trusted = base + "/trusted-by-b";
+  const std::string trusted = base + "/trusted-by-c";
   std::filesystem::create_directories(trusted);
   std::filesystem::copy_file(base + "/a/KSS-SILC-Keys.pub", trusted + "/key");
-  b.trustedKeysDirectory = trusted;
+  c.server = a.server;
+  c.channelName = a.channelName;
+  c.trustedKeysDirectory = trusted;
+  Texts atC;
+  c.Subscribe(&atC, kKind);
   BringUp(b, "b");
-  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  BringUp(c, "c");
+  driven.push_back(&c);
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f && c.GetProgress() == 1.0f; }));
   DriveRounds(100);
   const std::size_t max = a.client->MaxChannelMessage(a.connection, a.joinedChannel);
-  const std::string sent = SendChunkOfMessageSize(a, "signed", 3 * max);
-  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
-  EXPECT_TRUE(texts.received.front() == sent);
+  SendChunk(a, "whole");
+  const std::string large = SendChunkOfMessageSize(a, "signed", 3 * max);
+  ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= 2 && atC.received.size() >= 2; }));
+  for (const auto* received : {&texts.received, &atC.received}) {
+    ASSERT_EQ(received->size(), 2u);
+    EXPECT_EQ(received->front(), Expected("whole"));
+    EXPECT_TRUE(received->back() == large);
+  }
 }
 
 // Stop right after Send of a chunk far larger than one message: what Send accepted still goes out, all of its
@@ -436,6 +447,47 @@ TEST_F(SessionTest, ChannelSecretKeepsChunksToTheMembersThatShareIt) {
   EXPECT_EQ(texts.received, std::vector<std::string>{Expected("private")});
   EXPECT_TRUE(overheard.received.empty());
   outsider.Stop();
+}
+
+// An operator clears the private-key mode while chunks wait to go out: from then on no chunk leaves, neither the
+// ones waiting nor later ones, and lines say why at once.
+TEST_F(SessionTest, ChannelSecretSendsNothingOnceThePrivateModeIsCleared) {
+  ASSERT_TRUE(ConfigureSecret(a, "s3cret"));
+  ASSERT_TRUE(ConfigureSecret(b, "s3cret"));
+  BringUp(b, "b");  // b founds the channel and makes it private
+  ASSERT_TRUE(JoinAlone(b));
+  ASSERT_NE(b.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
+  Texts atB;
+  b.Subscribe(&atB, kKind);
+  BringUp(a, "a");
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f; }));
+  DriveRounds(100);
+  SendChunk(a, "while private");
+  ASSERT_TRUE(DriveUntil([&] { return !atB.received.empty(); }));
+
+  // a's backlog, far more than one pass writes, waits while only b runs and clears the mode.
+  constexpr int kBacklog = 3000;
+  for (int i = 0; i < kBacklog; ++i) a.Send(NodeFace(MakeChunk(std::to_string(i), 1000).get()));
+  const std::uint32_t open = b.joinedChannel->mode & ~silc::client::kChannelModePrivateKey;
+  ASSERT_NE(b.client->SetChannelMode(b.connection, b.joinedChannel, open), 0);
+  const auto cleared = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((b.joinedChannel->mode & silc::client::kChannelModePrivateKey) != 0 && std::chrono::steady_clock::now() < cleared) {
+    b.RunStep();
+    usleep(1000);
+  }
+  usleep(100000);  // the server's notification reaches a too
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  DriveRounds(300);
+  SendChunk(a, "after the clear");
+  DriveRounds(300);
+  const std::string said = ::testing::internal::GetCapturedStderr(), shown = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(a.joinedChannel->mode & silc::client::kChannelModePrivateKey, 0u);
+  EXPECT_LT(atB.received.size(), 1u + kBacklog / 10) << "only what was on its way already arrives";
+  EXPECT_EQ(said, "MyBot: Chunks not sent: the channel is not private (its private-key mode was cleared)\n");
+  EXPECT_NE(shown.find(" queued channel messages were dropped: the channel can no longer be sent on"),
+            std::string::npos)
+      << shown;
 }
 
 // A member with a secret on a channel that is not private, and that it cannot make private, sends nothing; an

@@ -30,20 +30,15 @@ inline std::optional<std::string> BenchServer(const std::optional<std::string>& 
   return "127.0.0.1:" + std::to_string(local->Port());
 }
 
-// Starts the bring-up of `transfer` on `channel` of `server`, with its key pair in the directory `keys`.
-inline void StartJoin(SilcDataTransfer& transfer, const std::string& server, const std::string& channel,
-                      const std::string& keys) {
+// Starts the bring-up of `transfer` on `channel` of `server`, with its key pair in the directory `keys`, then steps
+// it every millisecond until it has joined; false when it has not after 30 s.
+inline bool Join(SilcDataTransfer& transfer, const std::string& server, const std::string& channel,
+                 const std::string& keys) {
   std::filesystem::create_directories(keys);
   transfer.server = server;
   transfer.channelName = channel;
   fakehost::OfferKeyDirectory(keys.c_str());
   transfer.RunStep();
-}
-
-// StartJoin, then steps `transfer` every millisecond until it has joined; false when it has not after 30 s.
-inline bool Join(SilcDataTransfer& transfer, const std::string& server, const std::string& channel,
-                 const std::string& keys) {
-  StartJoin(transfer, server, channel, keys);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (transfer.progress != 1.0f && std::chrono::steady_clock::now() < deadline) {
     transfer.RunStep();

@@ -109,9 +109,9 @@ void WriteLine(int fd, const std::string& line) {
   ::_exit(0);
 }
 
-// Reads one line from the child, driving the sender meanwhile (and noting when its queue ran empty); nullopt
-// after 120 s or at the end of the pipe.
-std::optional<std::string> ReadLine(int in, SilcDataTransfer& sender, std::int64_t* drainedNs = nullptr) {
+// Reads one line from the child, driving the sender meanwhile when there is one (and noting when its queue ran
+// empty); nullopt after 120 s or at the end of the pipe.
+std::optional<std::string> ReadLine(int in, SilcDataTransfer* sender, std::int64_t* drainedNs = nullptr) {
   std::string line;
   const auto deadline = Clock::now() + std::chrono::seconds(120);
   while (Clock::now() < deadline) {
@@ -123,8 +123,12 @@ std::optional<std::string> ReadLine(int in, SilcDataTransfer& sender, std::int64
       line.push_back(c);
       continue;
     }
-    sender.RunStep();
-    if (drainedNs != nullptr && *drainedNs == 0 && sender.client->QueuedBytes(sender.connection) == 0)
+    if (sender == nullptr) {
+      ::usleep(1000);
+      continue;
+    }
+    sender->RunStep();
+    if (drainedNs != nullptr && *drainedNs == 0 && sender->client->QueuedBytes(sender->connection) == 0)
       *drainedNs = silc::bench::MonotonicNs();
   }
   return std::nullopt;
@@ -142,7 +146,9 @@ void Transfer(const std::string& server, const std::string& base) {
   ::close(fds[1]);
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
   SilcDataTransfer sender;
-  if (!bench::Join(sender, server, kChannel, base + "/sender") || ReadLine(fds[0], sender) != "joined") {
+  // The sender connects once the receiver has joined: a server may lose one of two connections that start at
+  // the same instant (silcd 1.1 does).
+  if (ReadLine(fds[0], nullptr) != "joined" || !bench::Join(sender, server, kChannel, base + "/sender")) {
     std::fprintf(stderr, "the two objects did not join\n");
   } else {
     for (int i = 0; i < 300; ++i) sender.RunStep();  // both learn of each other
@@ -154,7 +160,7 @@ void Transfer(const std::string& server, const std::string& base) {
       sender.Send(NodeFace(chunk.get()));
       const std::int64_t called = silc::bench::MonotonicNs();
       std::int64_t drained = 0;
-      const auto report = ReadLine(fds[0], sender, &drained);
+      const auto report = ReadLine(fds[0], &sender, &drained);
       long long arrived = 0, held = 0, rss = 0;
       int whole = 0;
       if (!report || std::sscanf(report->c_str(), "%lld %d %lld %lld", &arrived, &whole, &held, &rss) != 4) {

@@ -137,17 +137,11 @@ double Percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
+// One after the other: a server may lose one of two connections that start at the same instant (silcd 1.1 does).
 bool JoinBoth(Instance& a, Instance& b, const std::string& server, const std::string& channel,
               const std::string& base) {
-  bench::StartJoin(a.transfer, server, channel, base + "/a");
-  bench::StartJoin(b.transfer, server, channel, base + "/b");
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    a.Step();
-    b.Step();
-    if (a.transfer.progress == 1.0f && b.transfer.progress == 1.0f) break;
-    usleep(1000);
-  }
+  if (!bench::Join(a.transfer, server, channel, base + "/a") || !bench::Join(b.transfer, server, channel, base + "/b"))
+    return false;
   // Let each see the other's join before chunks flow.
   for (int i = 0; i < 200; ++i) {
     a.Step();
@@ -317,8 +311,9 @@ void SeparateProcesses(const std::string& server, const std::string& base, int c
   close(pipeEnds[1]);
   Instance s;
   char joined = 0;
+  // The sender connects once the receiver has joined, not at the same instant.
   const bool ready =
-      bench::Join(s.transfer, server, channel, base + "/s") && read(pipeEnds[0], &joined, 1) == 1 && joined == 'J';
+      read(pipeEnds[0], &joined, 1) == 1 && joined == 'J' && bench::Join(s.transfer, server, channel, base + "/s");
   std::vector<pollfd> watched = OpenSockets();
   watched.push_back({pipeEnds[0], POLLIN, 0});
   std::printf("one object per process\n");

@@ -25,7 +25,7 @@ wait_for r.out 'progress 1.0' || fail "the receiver did not join: $(cat r.out r.
   >s.out 2>s.err
 s_status=$?
 [ "$s_status" -eq 0 ] || fail "the sender exited $s_status: $(tail -5 s.out) $(cat s.err)"
-grep -q "sent $chunks chunks" s.out || fail "the sender did not send its chunks: $(tail -5 s.out)"
+grep -q "handed $chunks chunks to the plug-in" s.out || fail "the sender did not hand over its chunks: $(tail -5 s.out)"
 
 wait "$r_pid"
 r_status=$?

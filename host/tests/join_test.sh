@@ -13,8 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The message of the day holds terminal control sequences: they reach the host's output masked.
+motd=$(printf 'Welcome \033[2J\033]0;owned\007 here')
 "$server" --port 0 --ready-file "$work/port" --public-key "$work/server.pub" --private-key "$work/server.prv" \
-  >"$work/server.out" 2>"$work/server.err" &
+  --motd "$motd" >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/port" ] && break
@@ -29,6 +31,11 @@ for run in first second; do
   status=$?
   if [ "$status" -ne 0 ] || ! grep -q 'progress 1.0, running yes' <<<"$output"; then
     echo "FAIL: $run run of kss-host gave $status:"
+    echo "$output"
+    failures=$((failures + 1))
+  fi
+  if ! grep -qF 'Welcome ?[2J?]0;owned? here' <<<"$output" || grep -q $'\033' <<<"$output"; then
+    echo "FAIL: the message of the day did not reach the output masked:"
     echo "$output"
     failures=$((failures + 1))
   fi

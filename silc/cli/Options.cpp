@@ -129,7 +129,7 @@ std::string UsageText() {
          "  2  bad command line, or a --data-file or --channel-secret-file that cannot be read\n"
          "  3  not joined\n"
          "  4  fewer messages than --count\n"
-         "  5  some lines were not sent: the server did not take them before the connection ended\n";
+         "  5  some lines were not sent (a line on standard error says how many and why)\n";
 }
 
 std::string VersionText() { return std::string("silc-client ") + kss::kVersion + "\n"; }

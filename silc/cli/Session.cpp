@@ -45,6 +45,9 @@ struct State {
   std::vector<Bytes> files;  // the bytes of each --data-file, in order, read before connecting
   Bytes channelSecret;    // until the private key is made from it at the join, then wiped
   std::uint16_t modeCommand = 0;  // the CMODE setting the private-key mode, while its reply is awaited
+  bool linesHandled = false;      // every line was handed to the client library, or refused
+  std::size_t linesRefused = 0;   // lines that were not handed over: refused, or the session ended first
+  bool lostAtClose = false;       // the connection closed while sent lines still waited to go out
 };
 
 State& Of(Client* client) { return *static_cast<State*>(client->Application()); }
@@ -90,13 +93,16 @@ void OnChannelMessage(Client* client, Connection*, ClientEntry* sender, ChannelE
   Bytes assembled;
   if ((flags & wire::MessageFlag::Data) != 0) {
     auto added = s.partials.Add(sender->id, message, std::chrono::steady_clock::now());
-    if (added.outcome == PartialAssembler::Outcome::Dropped)
+    using Outcome = PartialAssembler::Outcome;
+    if (added.outcome == Outcome::Dropped)
       std::fprintf(s.err, "silc-client: dropped a message/partial fragment from %s\n",
                    MaskControlCharacters(sender->nickname).c_str());
-    if (added.outcome == PartialAssembler::Outcome::Held || added.outcome == PartialAssembler::Outcome::Dropped)
-      return;
+    if (added.outcome == Outcome::TooLarge)
+      std::fprintf(s.err, "silc-client: dropped a message in fragments from %s: it is larger than %zu bytes\n",
+                   MaskControlCharacters(sender->nickname).c_str(), s.partials.Limits().maxEntityBytes);
+    if (added.outcome != Outcome::NotFragment && added.outcome != Outcome::Complete) return;
     assembled = std::move(added.entity);
-    if (added.outcome == PartialAssembler::Outcome::Complete) message = assembled;
+    if (added.outcome == Outcome::Complete) message = assembled;
   }
   const std::string text = (flags & wire::MessageFlag::Data) != 0 ? DataText(message) : Printable(message);
   std::fprintf(s.out, "<%s> %s%s\n", MaskControlCharacters(sender->nickname).c_str(), SignatureTag(signature).c_str(),
@@ -132,9 +138,11 @@ void OnNotify(Client* client, Connection*, const Notification& n) {
 // Every line goes through the connection's queue, so that the lines after a file in fragments stay behind it;
 // only data is cut into fragments, any other line goes whole or not at all.
 void SendLines(State& s) {
+  s.linesHandled = true;
   if (!s.options.channelSecretFile.empty() && (s.channel->mode & kChannelModePrivateKey) == 0) {
     std::fprintf(s.err, "silc-client: %s is not private (its private-key mode is not set and we may not set it); "
                         "nothing is sent\n", s.channel->name.c_str());
+    s.linesRefused = s.options.lines.size();
     return;
   }
   std::size_t file = 0;
@@ -143,8 +151,10 @@ void SendLines(State& s) {
                           : s.options.sign ? wire::MessageFlag::Signed
                                            : wire::MessageFlag::None;
     Bytes bytes = line.fromFile ? std::move(s.files[file++]) : Bytes(line.text.begin(), line.text.end());
-    if (!s.client->SendChannelEntity(s.connection, s.channel, flags, std::move(bytes)))
+    if (!s.client->SendChannelEntity(s.connection, s.channel, flags, std::move(bytes))) {
       std::fprintf(s.err, "silc-client: could not send a line\n");
+      ++s.linesRefused;
+    }
   }
 }
 
@@ -200,8 +210,10 @@ void OnConnected(Client* client, Connection* conn, ConnectionStatus status) {
                       {{1, AsBytes(s.options.channel)}, {2, ownId}});
 }
 
-void OnDisconnected(Client* client, Connection*, std::uint8_t status, std::string_view message) {
+void OnDisconnected(Client* client, Connection* conn, std::uint8_t status, std::string_view message) {
   State& s = Of(client);
+  // The library has said how many messages are lost with the connection.
+  if (client->QueuedBytes(conn) > 0) s.lostAtClose = true;
   std::fprintf(s.err, "silc-client: disconnected: %s %.*s\n", std::string(wire::StatusText(status)).c_str(),
                static_cast<int>(message.size()), message.data());
   s.connection = nullptr;
@@ -275,17 +287,29 @@ Result<std::vector<Bytes>> ReadDataFiles(const Options& options) {
   return files;
 }
 
-// Done when the run has nothing more to wait for.
+// Done when the run has nothing more to wait for: joined, the lines handed over (after the reply to the CMODE that
+// makes the channel private, when one was sent) and the --count messages received.
 bool Finished(const State& s) {
   if (s.over) return true;
   if (!s.connected) return false;
   if (s.options.channel.empty()) return true;
-  return s.joined && s.received >= s.options.count;
+  return s.joined && (s.linesHandled || s.options.lines.empty()) && s.received >= s.options.count;
 }
 
-int Outcome(const State& s) {
+// Lines the session ended before handing over are not sent either; says how many and why.
+void CountLinesNeverHandedOver(State& s) {
+  if (s.linesHandled || s.options.lines.empty()) return;
+  s.linesRefused = s.options.lines.size();
+  const char* why = s.connection == nullptr && s.connected ? "the connection closed first"
+                    : !s.joined                            ? "the channel was not joined"
+                                                           : "the channel's private-key mode was not answered in time";
+  std::fprintf(s.err, "silc-client: %zu lines were not sent: %s\n", s.linesRefused, why);
+}
+
+int Outcome(const State& s, bool allSent) {
   if (!s.connected) return kNotConnected;
   if (!s.options.channel.empty() && !s.joined) return kNotJoined;
+  if (!allSent) return kNotAllSent;
   return s.received >= s.options.count ? kDone : kTooFewMessages;
 }
 
@@ -336,8 +360,10 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!Finished(state)) std::fprintf(err, "silc-client: timed out\n");
-  // What was sent still goes out before the socket closes: the drain ends once the server has read it all.
-  auto drain = client->StopAndDrain(std::chrono::seconds(10));
+  CountLinesNeverHandedOver(state);
+  // What was sent still goes out before the socket closes: the drain ends once the server has read it all, or
+  // gives up after as long as the plug-in's drain does.
+  auto drain = client->StopAndDrain(std::chrono::seconds(30));
   while (!drain->Done()) {
     drain->Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -346,9 +372,8 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   if (drain->UnsentMessages() > 0) {
     std::fprintf(err, "silc-client: %zu messages were not sent: the server did not take them in time\n",
                  drain->UnsentMessages());
-    return kNotAllSent;
   }
-  return Outcome(state);
+  return Outcome(state, drain->UnsentMessages() == 0 && state.linesRefused == 0 && !state.lostAtClose);
 }
 
 }  // namespace silc::cli

@@ -155,6 +155,9 @@ void EngineState::EndConnected(std::uint8_t status, std::string_view message) {
     return Fail(ConnectionStatus::ErrorProtocol, "the server closed the connection during the bring-up");
   }
   phase_ = Phase::Closed;
+  // What the application handed over and never left is lost with the connection: it is told how much.
+  if (const std::size_t unsent = UnsentMessages(); unsent > 0)
+    Say(MessageType::Warning, std::to_string(unsent) + " channel messages were not sent: the connection closed");
   events_.Disconnected(status, message);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Channel messages too large for one packet leave as message/partial fragments, cut one at a time as the
-// connection drains; anything sent while fragments wait goes behind them, so the order of sending holds.
+// connection drains; anything sent while fragments wait goes behind them, so the order of sending holds. Beyond
+// a small window of output, whole messages wait in the same queue and are encrypted only as the connection
+// drains: a change of the channel's keys or modes counts for everything that has not left yet.
 #include "silc/client/EngineState.h"
 #include "silc/core/Random.h"
 #include "silc/keys/KeyPair.h"
@@ -35,7 +37,7 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
   const bool fits = entity.size() <= max;
   // Only a data message holds a MIME entity that message/partial can carry; any other goes whole or not at all.
   if (!fits && (flags & wire::MessageFlag::Data) == 0) return false;
-  if (fits && queued_.empty()) return SendChannelMessage(channel, flags, entity);
+  if (fits && queued_.empty() && out_.Size() < kQueueLowWater) return SendChannelMessage(channel, flags, entity);
   if (fits) queued_.push_back({channel, flags, std::move(entity)});
   else queued_.push_back({channel, flags, wire::PartialCutter(std::move(entity), NewFragmentId())});
   SendQueued();
@@ -44,6 +46,7 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
 
 void EngineState::SendQueued(std::size_t outputBelow) {
   if (phase_ == Phase::Closed) queued_.clear();
+  std::size_t dropped = 0;
   while (!queued_.empty() && out_.Size() < outputBelow) {
     QueuedMessage& next = queued_.front();
     // Nobody else on the channel: whatever is left of the message would reach no one (see SendChannelMessage),
@@ -61,10 +64,15 @@ void EngineState::SendQueued(std::size_t outputBelow) {
     }
     const bool sent = (whole != nullptr || fragment) &&
                       SendChannelMessage(next.channel, next.flags, whole != nullptr ? *whole : *fragment);
-    if (!sent) Say(MessageType::Warning, "a queued channel message was dropped: the channel can no longer be sent on");
+    if (!sent) ++dropped;
     if (!sent || !fragment || std::get<wire::PartialCutter>(next.message).Done()) queued_.pop_front();
   }
+  if (dropped > 0)
+    Say(MessageType::Warning,
+        std::to_string(dropped) + " queued channel messages were dropped: the channel can no longer be sent on");
 }
+
+std::size_t EngineState::UnsentMessages() const { return out_.MessagesAfter(out_.Taken()) + queued_.size(); }
 
 std::size_t EngineState::QueuedBytes() const {
   std::size_t bytes = out_.Size();

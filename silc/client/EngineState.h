@@ -188,6 +188,8 @@ class EngineState {
   // Sends queued messages while the output holds less than outputBelow bytes.
   void SendQueued(std::size_t outputBelow = kQueueLowWater);
   std::size_t QueuedBytes() const;
+  // Channel messages not yet handed to the socket: those waiting in the output and in the queue.
+  std::size_t UnsentMessages() const;
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
   // Channel private keys and modes (EngineChannelModes.cpp).
   std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);

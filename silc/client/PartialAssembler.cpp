@@ -24,7 +24,8 @@ PartialAssembler::Added PartialAssembler::Add(ByteView sender, ByteView message,
 
   auto it = assemblies_.find(key);
   if (it == assemblies_.end()) {
-    if (fragment.piece.size() > limits_.maxEntityBytes || limits_.maxPerSender == 0) return {Outcome::Dropped, {}};
+    if (fragment.piece.size() > limits_.maxEntityBytes) return {Outcome::TooLarge, {}};
+    if (limits_.maxPerSender == 0) return {Outcome::Dropped, {}};
     if (CountOf(sender) >= limits_.maxPerSender) End(OldestOf(sender));
     it = assemblies_.emplace(key, Assembly{}).first;
   }
@@ -40,7 +41,7 @@ PartialAssembler::Added PartialAssembler::Add(ByteView sender, ByteView message,
   const bool tooLarge = !again && assembly.pieceBytes + fragment.piece.size() > limits_.maxEntityBytes;
   if (otherTotal || pastTotal || otherBytes || tooLarge) {
     End(it);
-    return {Outcome::Dropped, {}};
+    return {tooLarge ? Outcome::TooLarge : Outcome::Dropped, {}};
   }
   if (!again) {
     const std::size_t charge = fragment.piece.size() + kFragmentOverhead;

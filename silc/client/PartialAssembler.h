@@ -31,6 +31,7 @@ class PartialAssembler {
     Held,         // a fragment was kept (or was a duplicate); the entity is not complete yet
     Complete,     // the fragment completed its entity, which `entity` holds
     Dropped,      // a malformed or conflicting fragment, or one past a bound: nothing kept for it
+    TooLarge,     // the fragment would make its entity larger than maxEntityBytes: its assembly ended
   };
   struct Added {
     Outcome outcome;

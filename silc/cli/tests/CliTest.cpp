@@ -197,6 +197,29 @@ TEST_F(CliTest, ExitStatusSaysHowFarItGot) {
   EXPECT_EQ(refused.Wait(), 1) << refused.Errors();
 }
 
+// Lines that never go out end the run with status 5 and a line that says so: on a channel that is not private
+// (founded by a member without the secret), and when the channel is not joined at all (status 3 then).
+TEST_F(CliTest, LinesThatNeverGoOutAreSaid) {
+  ASSERT_TRUE(server.Running());
+  const std::string secret = dir + "/secret";
+  std::ofstream(secret) << "s3cret\n";
+  CliProcess founder(dir, "founder", Args({"--channel", "open", "--nick", "fnd", "--count", "1", "--timeout", "20"}));
+  ASSERT_TRUE(founder.WaitForOutput("Joined open")) << founder.Errors() << server.Log();
+  CliProcess keeper(dir, "keeper", Args({"--channel", "open", "--nick", "kpr", "--channel-secret-file", secret,
+                                         "--send", "kept", "--send", "back"}));
+  EXPECT_EQ(keeper.Wait(), 5) << keeper.Errors();
+  EXPECT_NE(keeper.Errors().find("open is not private"), std::string::npos) << keeper.Errors();
+  CliProcess unwelcome(dir, "unwelcome", Args({"--channel", "a\x07" "b", "--send", "one", "--send", "two"}));
+  EXPECT_EQ(unwelcome.Wait(), 3) << unwelcome.Errors();
+  EXPECT_NE(unwelcome.Errors().find("silc-client: 2 lines were not sent: the channel was not joined\n"),
+            std::string::npos)
+      << unwelcome.Errors();
+  CliProcess closer(dir, "closer", Args({"--channel", "open", "--nick", "cls", "--send", "bye"}));
+  EXPECT_EQ(closer.Wait(), 0) << closer.Errors();
+  EXPECT_EQ(founder.Wait(), 0) << founder.Errors();
+  EXPECT_EQ(founder.Output().find("kept"), std::string::npos) << founder.Output();
+}
+
 // With the same secret file, two instances hear each other on a channel the first made private; an instance
 // without the secret, on the same channel, hears nothing.
 TEST_F(CliTest, ChannelSecretKeepsLinesAmongThoseWhoShareIt) {

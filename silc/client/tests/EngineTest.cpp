@@ -322,7 +322,9 @@ TEST_F(EngineTest, QueuedFragmentsEndWhenTheChannelCanNoLongerBeSentOn) {
   EXPECT_FALSE(channel->joined);
   EXPECT_EQ(engine->QueuedBytes(), 0u);
   EXPECT_LT(server.received.size() - first, 5u) << "only what was cut before the kick left";
-  EXPECT_NE(Says().find("a queued channel message was dropped"), std::string::npos) << Says();
+  EXPECT_NE(Says().find("2 queued channel messages were dropped: the channel can no longer be sent on"),
+            std::string::npos)
+      << Says();
 }
 
 // Nothing is written for a channel where nobody else is: it would reach no one, and real servers lose a lone
@@ -874,10 +876,27 @@ TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
   server.Send(PacketType::Disconnect, wire::Id{}, wire::EncodeDisconnect(54, "idle too long"));
   Pump();
   ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_EQ(Says().find("were not sent"), std::string::npos) << "nothing was waiting";
   EXPECT_EQ(rec.disconnected[0].first, 54);
   EXPECT_EQ(rec.disconnected[0].second, "idle too long");
   EXPECT_TRUE(engine->Finished());
   EXPECT_EQ(engine->SendCommand(14, 0, {}), 0);
+}
+
+// Messages still waiting when the connection ends are lost with it, and the application is told how many; one
+// that went out is not counted.
+TEST_F(EngineTest, AConnectionThatEndsWithMessagesWaitingSaysHowManyWereNotSent) {
+  ChannelEntry* channel = JoinWith({{MakeClientId(2), "bob"}});
+  ASSERT_NE(channel, nullptr);
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("gone out"))));
+  Pump();
+  rec.says.clear();
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("one"))));
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("two"))));
+  engine->Consumed(1);  // the first one half written
+  engine->TransportClosed("connection reset");
+  EXPECT_EQ(Says(), "2 channel messages were not sent: the connection closed\n");
+  ASSERT_EQ(rec.disconnected.size(), 1u);
 }
 
 // Either side may re-key; afterwards both directions still work. The client starts one every hour.

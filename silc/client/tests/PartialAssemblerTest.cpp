@@ -163,8 +163,12 @@ TEST_F(PartialAssemblerTest, EntityLargerThanTheLimitIsNeverAssembled) {
   limits.maxEntityBytes = 4000;
   PartialAssembler bounded(limits);
   const auto fragments = Fragments(Entity(5000), 1200);
-  for (std::size_t i = 0; i + 1 < fragments.size(); ++i) bounded.Add(kAlice, fragments[i], now);
+  std::vector<Outcome> outcomes;
+  for (std::size_t i = 0; i + 1 < fragments.size(); ++i)
+    outcomes.push_back(bounded.Add(kAlice, fragments[i], now).outcome);
+  EXPECT_EQ(outcomes.back(), Outcome::TooLarge) << "the fragment past the limit says why its entity ended";
   EXPECT_EQ(bounded.Assemblies(), 0u);
+  EXPECT_EQ(bounded.Add(kAlice, Fragment("one", 1, 1, std::string(4001, 'o')), now).outcome, Outcome::TooLarge);
   EXPECT_EQ(bounded.Add(kAlice, fragments.back(), now).outcome, Outcome::Held) << "a new assembly, not completed";
   const auto fits = Fragments(Entity(3900), 1200, "fits");
   Outcome last = Outcome::NotFragment;
