@@ -53,8 +53,9 @@ void SilcDataTransfer::OnDisconnected(std::uint8_t status, std::string_view mess
   WriteLine(stdout, {"MyBot: ", silc::wire::StatusText(status), ":", message.empty() ? "(no message)" : message});
 }
 
-void SilcDataTransfer::OnFailure() {
+void SilcDataTransfer::OnFailure(silc::client::FailureKind kind) {
   WriteLine(stderr, {"MyBot: Connecting failed (protocol failure)"});
+  if (kind == silc::client::FailureKind::Authentication) SayAuthenticationRefused();
   ended = true;
 }
 
