@@ -21,7 +21,8 @@ std::optional<int> ParseCount(std::string_view text) {
 
 bool TakesValue(std::string_view name) {
   for (std::string_view known : {"--server", "--channel", "--key-dir", "--rounds", "--timeout", "--count",
-                                 "--subscribe", "--send", "--channel-secret-file", "--trusted-keys"}) {
+                                 "--subscribe", "--send", "--channel-secret-file", "--server-passphrase-file",
+                                 "--trusted-keys"}) {
     if (name == known) return true;
   }
   return false;
@@ -34,6 +35,7 @@ std::optional<UsageError> Apply(std::string_view name, const char* value, Option
   if (name == "--key-dir") options.keyDirectory = value;
   if (name == "--trusted-keys") options.trustedKeys = value;
   if (name == "--channel-secret-file") options.channelSecretFile = value;
+  if (name == "--server-passphrase-file") options.serverPassphraseFile = value;
   if (name == "--send") options.sendFiles.emplace_back(value);
   if (name == "--subscribe") {
     KUID id{};
@@ -71,6 +73,10 @@ const char* UsageText() {
          "  --channel-secret-file FILE\n"
          "                        make the channel private: chunks travel only under the key made from the\n"
          "                        secret in FILE (without its final line end), which the servers never learn\n"
+         "  --server-passphrase-file FILE\n"
+         "                        authenticate with the passphrase in FILE (without its final line end) when\n"
+         "                        the server asks for one; a server that asks for a public key gets a\n"
+         "                        signature made with the key pair in the key directory\n"
          "  --rounds N            drive at most N scheduling rounds (default: until settled; 0: none)\n"
          "  --timeout SECONDS     drive at most SECONDS (default 10)\n"
          "  --subscribe KUID      print every received chunk of this kind, one line each (repeatable)\n"
