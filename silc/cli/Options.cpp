@@ -27,6 +27,10 @@ const char* const kUsage =
     "                        keep the channel private: send and read only under the channel private key made\n"
     "                        from the secret in FILE (without its final line end), setting the channel's\n"
     "                        private-key mode when we may; nothing is sent while the channel lacks it\n"
+    "  --server-passphrase-file FILE\n"
+    "                        authenticate with the passphrase in FILE (without its final line end) when the\n"
+    "                        server asks for one; a server that asks for a public key gets a signature made\n"
+    "                        with the key pair in the key directory\n"
     "  --count N             wait for N channel messages before leaving\n"
     "  --timeout SECONDS     give up after SECONDS (default 30)\n"
     "  --help                show this text and exit\n"
@@ -106,6 +110,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.keyDir = value;
     } else if (name == "--channel-secret-file") {
       options.channelSecretFile = value;
+    } else if (name == "--server-passphrase-file") {
+      options.serverPassphraseFile = value;
     } else if (name == "--nick") {
       options.nick = value;
     } else if (name == "--send" || name == "--data" || name == "--data-file") {
