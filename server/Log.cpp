@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace silc::server {
 
@@ -20,7 +21,12 @@ bool Log::StandardErrorIsJournal() {
   return ::fstat(STDERR_FILENO, &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
-void Log::Write(Priority priority, std::string_view peer, std::string_view text) const {
+void Log::Write(Priority priority, std::string_view peer, std::string_view rawText) const {
+  // Clients choose some of the text (nicknames, user names, DISCONNECT messages): each event stays one line, so
+  // that no client can write a line of its own, or one with a priority of its choice.
+  std::string text(rawText);
+  for (char& c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
   const int peerSize = static_cast<int>(peer.size()), textSize = static_cast<int>(text.size());
   if (journal_) {
     std::fprintf(stderr, "<%d>%.*s: %.*s\n", static_cast<int>(priority), peerSize, peer.data(), textSize, text.data());

@@ -17,6 +17,7 @@
 #include "server/tests/ChildProcess.h"
 #include "server/tests/ScriptedClient.h"
 #include "server/tests/ServerProcess.h"
+#include "silc/wire/Registration.h"
 
 #ifndef SILC_LOCAL_SERVER_PATH
 #error "SILC_LOCAL_SERVER_PATH must name the server executable"
@@ -134,7 +135,7 @@ TEST_F(ServiceTest, TellsTheServiceManagerWhenReadyWhileReloadingAndWhenStopping
 }
 
 // Standard error is the journal when JOURNAL_STREAM names its device and inode: every line then starts with its
-// syslog priority, and carries no time stamp of its own.
+// syslog priority, and carries no time stamp of its own. A client's text cannot start a line of its own.
 TEST_F(ServiceTest, LinesToTheJournalCarryTheirPriorityInsteadOfATimeStamp) {
   const std::string passphrase = Write("passphrase", "open sesame\n", 0644);
   const struct {
@@ -149,7 +150,7 @@ TEST_F(ServiceTest, LinesToTheJournalCarryTheirPriorityInsteadOfATimeStamp) {
        true,
        0,
        {"<4>startup: warning: the passphrase file " + passphrase + " is open to other users",
-        "<6>signal: Terminated, shutting down"}},
+        ": client disconnected: bye?<0>forged?", "<6>signal: Terminated, shutting down"}},
       {"failing to start", {"--allowed-keys", dir + "/missing"}, true, 1,
        {"<3>silc-local-server: allowed keys: cannot read the directory " + dir + "/missing"}},
       {"not the journal", {"--passphrase-file", passphrase}, false, 0, {"Z signal: Terminated, shutting down"}},
@@ -165,6 +166,13 @@ TEST_F(ServiceTest, LinesToTheJournalCarryTheirPriorityInsteadOfATimeStamp) {
     std::filesystem::remove(dir + "/ready");
     ChildProcess server({argv, dir, "", "", log, {"JOURNAL_STREAM=" + stream}});
     for (int i = 0; i < 2000 && !std::filesystem::exists(dir + "/ready") && !server.Wait(10ms); ++i) {
+    }
+    if (c.exit == 0) {
+      ScriptedClient client(static_cast<std::uint16_t>(std::stoi(Read(dir + "/ready"))));
+      client.authentication.passphrase = "open sesame";
+      ASSERT_TRUE(client.Register("journal"));
+      client.SendPacket(wire::PacketType::Disconnect, wire::EncodeDisconnect(0, "bye\n<0>forged\n"), client.ServerId());
+      client.WaitForClose();
     }
     EXPECT_EQ(server.Stop(), c.exit);
     const std::string text = Read(log);
