@@ -15,8 +15,8 @@
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/ChunkTrust.h"
 #include "DataTransfer_SILC/ServerAddress.h"
-#include "silc/client/PartialAssembler.h"
 #include "silc/client/Client.h"
+#include "silc/client/PartialAssembler.h"
 #include "silc/core/Bytes.h"
 #include "silc/core/Secret.h"
 

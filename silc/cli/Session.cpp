@@ -43,8 +43,8 @@ struct State {
   std::vector<Bytes> files;  // the bytes of each --data-file, in order, read before connecting
   Secret channelSecret;     // until the private key is made from it at the join, then wiped
   Secret serverPassphrase;  // until the server's authentication question is answered, then wiped
-  AuthMethod authenticatedWith = AuthMethod::None;
-  std::string publicKeyFile;
+  AuthMethod authenticatedWith = AuthMethod::None;  // what the server's authentication question was answered with
+  std::string publicKeyFile;  // of the key pair, to name when the server refuses it
   std::uint16_t modeCommand = 0;  // the CMODE setting the private-key mode, while its reply is awaited
 };
 

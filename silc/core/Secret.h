@@ -13,7 +13,7 @@ class Secret {
  public:
   Secret() = default;
   explicit Secret(Bytes bytes) : bytes_(std::move(bytes)) {}
-  Secret(ByteView bytes) : bytes_(bytes.begin(), bytes.end()) {}
+  explicit Secret(ByteView bytes) : bytes_(bytes.begin(), bytes.end()) {}
   ~Secret() { Wipe(); }
   Secret(Secret&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
   Secret& operator=(Secret&& other) noexcept {
