@@ -23,39 +23,36 @@ class SecretFileTest : public KeyFileDir {
   }
 };
 
-TEST_F(SecretFileTest, TheSecretIsTheFileWithoutOneFinalLineEnd) {
-  const std::string largest(64 * 1024, 'k');
-  const struct {
-    std::string file;
-    std::string secret;
-  } cases[] = {
-      {"open sesame", "open sesame"}, {"open sesame\n", "open sesame"}, {"pw\r\n", "pw"},
-      {"pw\r", "pw"},                 {"pw\n\n", "pw\n"},                {largest, largest},
-  };
-  for (const auto& c : cases) {
-    auto read = ReadSecretFile(Write("secret", c.file), "passphrase");
-    ASSERT_TRUE(read) << read.ErrorText();
-    EXPECT_EQ(AsText(read->secret.View()), c.secret) << c.file.substr(0, 20);
-    EXPECT_FALSE(read->othersMayRead);
-  }
-}
-
-TEST_F(SecretFileTest, RefusesWhatCannotBeASecretAndNamesTheFile) {
+// What a file gives: its bytes without one final line end, or an error that names the file and the fault.
+TEST_F(SecretFileTest, GivesTheFileWithoutItsLineEndOrSaysWhatIsWrong) {
+  const std::string longest(64 * 1024, 'k');
   const struct {
     std::string path;
-    std::string error;
+    std::string result;  // the secret, or the start of the error
+    bool read;
   } cases[] = {
-      {Path("missing"), "cannot read the passphrase file " + Path("missing") + ": No such file"},
-      {dir_.string(), "cannot read the passphrase file " + dir_.string() + ": Is a directory"},
-      {Write("large", std::string(64 * 1024 + 1, 'k')), "the passphrase file " + Path("large") + " is larger than"},
-      {Write("empty", ""), "the passphrase in " + Path("empty") + " is empty"},
-      {Write("line", "\n"), "the passphrase in " + Path("line") + " is empty"},
-      {Write("nul", "a\0b"s), "the passphrase in " + Path("nul") + " is empty or holds a NUL byte"},
+      {Write("plain", "open sesame"), "open sesame", true},
+      {Write("lf", "open sesame\n"), "open sesame", true},
+      {Write("crlf", "pw\r\n"), "pw", true},
+      {Write("cr", "pw\r"), "pw", true},
+      {Write("two", "pw\n\n"), "pw\n", true},
+      {Write("longest", longest), longest, true},
+      {Path("missing"), "cannot read the passphrase file " + Path("missing") + ": No such file", false},
+      {dir_.string(), "cannot read the passphrase file " + dir_.string() + ": Is a directory", false},
+      {Write("large", longest + "k"), "the passphrase file " + Path("large") + " is larger than 64 KiB", false},
+      {Write("empty", ""), "the passphrase in " + Path("empty") + " is empty", false},
+      {Write("line", "\n"), "the passphrase in " + Path("line") + " is empty", false},
+      {Write("nul", "a\0b"s), "the passphrase in " + Path("nul") + " is empty or holds a NUL byte", false},
   };
   for (const auto& c : cases) {
     auto read = ReadSecretFile(c.path, "passphrase");
-    ASSERT_FALSE(read) << c.path;
-    EXPECT_TRUE(read.ErrorText().starts_with(c.error)) << read.ErrorText();
+    ASSERT_EQ(read.Ok(), c.read) << c.path << ": " << (read ? "" : read.ErrorText());
+    if (c.read) {
+      EXPECT_EQ(AsText(read->secret.View()), c.result) << c.path;
+      EXPECT_FALSE(read->othersMayRead);
+    } else {
+      EXPECT_TRUE(read.ErrorText().starts_with(c.result)) << read.ErrorText();
+    }
   }
 }
 
