@@ -93,9 +93,11 @@ void OnCommand(Client*, Connection*, bool, std::uint8_t command, std::uint8_t st
   WriteLine(stderr, {"MyBot: COMMAND ", silc::wire::CommandName(command), ": ", silc::wire::StatusText(status)});
 }
 
-void OnGetAuthMethod(Client*, Connection*, std::string_view, std::uint16_t, AuthMethodCompletion completion,
-                     void* context) {
-  completion(true, AuthMethod::None, {}, context);
+void OnGetAuthMethod(Client*, Connection* conn, std::string_view, std::uint16_t, AuthMethod requested,
+                     AuthMethodCompletion completion, void* context) {
+  SilcDataTransfer* transfer = TransferOf(conn);
+  if (transfer == nullptr) return completion(true, AuthMethod::None, {}, context);
+  transfer->AnswerAuthentication(requested, completion, context);
 }
 
 void OnVerifyPublicKey(Client*, Connection* conn, PeerType peer, ByteView key, std::uint16_t,

@@ -26,9 +26,10 @@ void OnNotify(Client* client, Connection* conn, const Notification& notification
 // "MyBot: COMMAND <name>: <status text>" on standard error for a command that failed.
 void OnCommand(Client* client, Connection* conn, bool success, std::uint8_t command, std::uint8_t status);
 
-// Always connects without connection authentication.
+// Authenticates as the server asks (see SilcDataTransfer::AnswerAuthentication); without a transfer object,
+// without authentication.
 void OnGetAuthMethod(Client* client, Connection* conn, std::string_view host, std::uint16_t port,
-                     AuthMethodCompletion completion, void* context);
+                     AuthMethod requested, AuthMethodCompletion completion, void* context);
 
 // Accepts the server's key when it is the one recorded for the server at the first connection (recording it
 // then); refuses a different one, and every key presented by any other peer.

@@ -2,11 +2,9 @@
 #include "DataTransfer_SILC/ChunkTrust.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <string>
 
 #include "DataTransfer_SILC/Output.h"
-#include "silc/keys/KeyFiles.h"
+#include "silc/keys/PublicKeyDirectory.h"
 
 namespace Kestrova {
 namespace {
@@ -28,19 +26,14 @@ std::string Reason(ChunkRefusal refusal, std::size_t largestChunk) {
 
 TrustedKeys TrustedKeys::Load(const std::string& directory) {
   TrustedKeys trusted;
-  std::error_code error;
-  std::filesystem::directory_iterator it(directory, error), end;
-  if (error) {
-    WriteLine(stderr, {"MyBot: Cannot read the trusted keys in ", directory, ": ", error.message(),
-                       "; no chunk will be accepted"});
+  auto loaded = silc::keys::LoadPublicKeyDirectory(directory);
+  if (!loaded) {
+    WriteLine(stderr, {"MyBot: Cannot use the trusted keys: ", loaded.ErrorText(), "; no chunk will be accepted"});
     return trusted;
   }
-  for (; it != end; it.increment(error)) {
-    if (!it->is_regular_file(error)) continue;
-    auto key = silc::keys::LoadPublicKey(it->path().string());
-    if (key) trusted.keys_.push_back(key->Blob());
-    else WriteLine(stderr, {"MyBot: Skipped a file among the trusted keys: ", key.ErrorText()});
-  }
+  for (const std::string& skipped : loaded->skipped)
+    WriteLine(stderr, {"MyBot: Skipped a file among the trusted keys: ", skipped});
+  for (const silc::keys::PublicKey& key : loaded->keys) trusted.keys_.push_back(key.Blob());
   return trusted;
 }
 

@@ -27,6 +27,15 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (const char* value = SettingText(configuration, "channel")) TakeChannelSetting(value);
   if (const char* value = SettingText(configuration, "sign")) sign = value;
   if (const char* value = SettingText(configuration, "trusted-keys")) trustedKeysDirectory = value;
+  if (configuration->FirstChild("server-passphrase") != nullptr) {
+    serverPassphrase.Wipe();
+    const char* value = SettingText(configuration, "server-passphrase");
+    if (value == nullptr || *value == '\0') {
+      WriteLine(stderr, {"MyBot: Bad server-passphrase setting: the passphrase is empty"});
+      return false;
+    }
+    serverPassphrase = silc::Secret(silc::AsBytes(value));
+  }
   if (configuration->FirstChild("channel-secret") != nullptr) {
     ForgetChannelSecret();
     if (const char* value = SettingText(configuration, "channel-secret")) channelSecret = value;

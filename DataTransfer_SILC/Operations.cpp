@@ -25,8 +25,8 @@ void OnDisconnected(Client*, Connection* conn, std::uint8_t status, std::string_
   if (SilcDataTransfer* transfer = TransferOf(conn)) transfer->OnDisconnected(status, message);
 }
 
-void OnFailure(Client*, Connection* conn, FailureKind, std::uint32_t) {
-  if (SilcDataTransfer* transfer = TransferOf(conn)) transfer->OnFailure();
+void OnFailure(Client*, Connection* conn, FailureKind kind, std::uint32_t) {
+  if (SilcDataTransfer* transfer = TransferOf(conn)) transfer->OnFailure(kind);
 }
 
 constexpr ClientOperations kOperations = {

@@ -55,8 +55,9 @@ void SilcDataTransfer::OnDisconnected(std::uint8_t status, std::string_view mess
                      message.empty() ? "(no message)" : silc::client::MaskControlCharacters(message)});
 }
 
-void SilcDataTransfer::OnFailure() {
+void SilcDataTransfer::OnFailure(silc::client::FailureKind kind) {
   WriteLine(stderr, {"MyBot: Connecting failed (protocol failure)"});
+  if (kind == silc::client::FailureKind::Authentication) SayAuthenticationRefused();
   ended = true;
 }
 

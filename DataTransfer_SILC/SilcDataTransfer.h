@@ -15,8 +15,10 @@
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/ChunkTrust.h"
 #include "DataTransfer_SILC/ServerAddress.h"
+#include "silc/client/Client.h"
 #include "silc/client/PartialAssembler.h"
 #include "silc/core/Bytes.h"
+#include "silc/core/Secret.h"
 
 namespace Kestrova {
 
@@ -36,8 +38,9 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server", "channel", "sign", "trusted-keys" and "channel-secret" from the
-  // node's children of those names; false, with a line on standard error, for an empty channel secret.
+  // KIAcceptConfiguration1: takes "server", "channel", "sign", "trusted-keys", "channel-secret" and
+  // "server-passphrase" from the node's children of those names; false, with a line on standard error, for an
+  // empty channel secret or server passphrase.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -81,6 +84,8 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   bool privateChannel = false;  // a channel secret was configured: chunks travel only under its private key
   std::string channelSecret;    // until the private key is made from it at the join, then wiped
   std::uint16_t modeCommand = 0;  // the CMODE that sets the private-key mode, while its reply is awaited
+  silc::Secret serverPassphrase;  // for a server that asks for one; wiped once the server's question is answered
+  std::optional<silc::client::AuthMethod> authenticatedWith;  // what the server's question was answered with
   bool saidNotPrivate = false;    // the line that chunks are held back from a channel that is not private
   // After Stop: what the session had queued still goes out, in the RunStep calls that follow.
   std::unique_ptr<silc::client::OutputDrain> drain;
@@ -113,7 +118,15 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   void OnConnected(silc::client::Connection* conn, silc::client::ConnectionStatus status);
   void OnCommandReply(const silc::client::CommandReply& reply);
   void OnDisconnected(std::uint8_t status, std::string_view message);
-  void OnFailure();
+  void OnFailure(silc::client::FailureKind kind);
+
+  // Connection authentication as the server asks for it: none; a signature made with this instance's key pair;
+  // or the server passphrase, when one is configured (otherwise a line says that it is needed and the connection
+  // fails). The passphrase is wiped once the question is answered: it is needed once per session.
+  void AnswerAuthentication(silc::client::AuthMethod requested, silc::client::AuthMethodCompletion completion,
+                            void* context);
+  // After the server refused the authentication: a line that says with what, and what to do.
+  void SayAuthenticationRefused() const;
 
   // With a channel secret, at the join: makes the private key and wipes the secret, keeps the channel to it, and
   // sets the channel's private-key mode when it lacks it and this instance may set it. False while that

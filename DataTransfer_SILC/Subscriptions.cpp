@@ -23,6 +23,7 @@ void SilcDataTransfer::Stop() {
   partials.Clear();
   if (client == nullptr) return;
   ForgetChannelSecret();
+  serverPassphrase.Wipe();
   if (!stopped) drain = client->StopAndDrain(stopDrainLimit);
   stopped = true;
   ReleaseStoppedClient();

@@ -10,12 +10,18 @@
 
 namespace Kestrova::host {
 
-// <configuration> with <server>, <channel>, <channel-secret> and <trusted-keys> children holding their text, each
-// only when given, and <sign>yes</sign> with --sign.
-XmlOwned<TiXmlElement> ConfigurationElement(const Options& options,
-                                            const std::optional<std::string>& channelSecret = std::nullopt);
+// The secrets read from the files the command line names.
+struct ConfigurationSecrets {
+  std::optional<std::string> channelSecret;     // --channel-secret-file
+  std::optional<std::string> serverPassphrase;  // --server-passphrase-file
+};
 
-// Overwrites the text of the configuration's <channel-secret> child, once the plug-in has taken it.
-void WipeChannelSecret(TiXmlElement& configuration);
+// <configuration> with <server>, <channel>, <channel-secret>, <server-passphrase> and <trusted-keys> children
+// holding their text, each only when given, and <sign>yes</sign> with --sign.
+XmlOwned<TiXmlElement> ConfigurationElement(const Options& options, const ConfigurationSecrets& secrets = {});
+
+// Overwrites the text of the configuration's <channel-secret> and <server-passphrase> children, once the plug-in
+// has taken them.
+void WipeSecrets(TiXmlElement& configuration);
 
 }  // namespace Kestrova::host

@@ -42,14 +42,14 @@ void PrintFaces(KIScheduledObject* object, std::FILE* out) {
   std::fprintf(out, "\n  scheduling hints %d and %d\n", object->GetSchedulingHintA(), object->GetSchedulingHintB());
 }
 
-void Configure(KIScheduledObject* object, const Options& options, std::optional<std::string>& channelSecret,
-               std::FILE* out) {
+void Configure(KIScheduledObject* object, const Options& options, ConfigurationSecrets& secrets, std::FILE* out) {
   auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
   if (configuration == nullptr) return;
-  const auto root = ConfigurationElement(options, channelSecret);
-  if (channelSecret) WipeSecret(*channelSecret);
+  const auto root = ConfigurationElement(options, secrets);
+  for (std::optional<std::string>* secret : {&secrets.channelSecret, &secrets.serverPassphrase})
+    if (*secret) WipeSecret(**secret);
   const bool configured = configuration->Configure(NodeFace(root.get()));
-  WipeChannelSecret(*root);
+  WipeSecrets(*root);
   std::fprintf(out, "  configured: %s\n", configured ? "yes" : "no");
 }
 
@@ -125,12 +125,12 @@ void Subscribe(KIScheduledObject* object, const std::vector<KUID>& kinds, ChunkP
 }  // namespace
 
 ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
-                    ComponentRegister& components, std::FILE* out, std::optional<std::string> channelSecret) {
+                    ComponentRegister& components, std::FILE* out, ConfigurationSecrets secrets) {
   ExitCode code = kExitDone;
   for (std::uint32_t i = 0; i < components.GetObjectCount(); ++i) {
     KIScheduledObject* object = components.GetObjectAt(i);
     PrintFaces(object, out);
-    Configure(object, options, channelSecret, out);
+    Configure(object, options, secrets, out);
     auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
     ChunkPrinter printer(out, options.echo ? transfer : nullptr);
     Subscribe(object, options.subscriptions, printer);

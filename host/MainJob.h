@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "host/ConfigurationElement.h"
 #include "host/Options.h"
 #include "xml/XmlNode.h"
 
@@ -28,8 +29,8 @@ enum ExitCode : int {
 };
 
 // Runs the job on the objects `components` holds after the module's GetComponentInfo, sending `chunks` once
-// joined, writing to `out`. channelSecret is the --channel-secret-file's content, wiped once configured.
+// joined, writing to `out`. The secrets are wiped once configured.
 ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
-                    ComponentRegister& components, std::FILE* out, std::optional<std::string> channelSecret);
+                    ComponentRegister& components, std::FILE* out, ConfigurationSecrets secrets);
 
 }  // namespace Kestrova::host

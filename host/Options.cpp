@@ -29,6 +29,11 @@ const std::vector<Option>& Table() {
        .help = "make the channel private: chunks travel only under the key made from the\n"
                "secret in FILE (without its final line end), which the servers never learn",
        .apply = TextInto(&Options::channelSecretFile)},
+      {.name = "server-passphrase-file", .value = "FILE",
+       .help = "authenticate with the passphrase in FILE (without its final line end) when\n"
+               "the server asks for one; a server that asks for a public key gets a\n"
+               "signature made with the key pair in the key directory",
+       .apply = TextInto(&Options::serverPassphraseFile)},
       {.name = "rounds", .value = "N", .help = "drive at most N scheduling rounds (default: until settled; 0: none)",
        .apply = NumberInto(&Options::rounds, 0, kMaxCount)},
       {.name = "timeout", .value = "SECONDS", .help = "drive at most SECONDS (default 10)",

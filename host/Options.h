@@ -17,6 +17,7 @@ struct Options {
   std::optional<std::string> channel;  // --channel
   std::optional<std::string> keyDirectory;  // --key-dir; the per-user default when absent
   std::optional<std::string> channelSecretFile;  // --channel-secret-file: the private channel's shared secret
+  std::optional<std::string> serverPassphraseFile;  // --server-passphrase-file: for a server that asks for one
   int rounds = -1;                     // --rounds: most scheduling rounds to drive; -1 no limit, 0 none
   int timeoutSeconds = 10;             // --timeout: most seconds to drive
   std::vector<KUID> subscriptions;     // --subscribe: chunk kinds to print (repeatable)

@@ -10,20 +10,20 @@ namespace {
 constexpr std::size_t kMaxSecret = 64 * 1024;
 }  // namespace
 
-std::variant<std::string, SecretFileError> ReadSecretFile(const std::string& path) {
+std::variant<std::string, SecretFileError> ReadSecretFile(const std::string& path, const std::string& what) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return SecretFileError{"cannot read the channel secret file " + path + ": " + std::strerror(errno)};
+  if (!in) return SecretFileError{"cannot read the " + what + " file " + path + ": " + std::strerror(errno)};
   std::string secret;
   secret.reserve(kMaxSecret + 1);  // no reallocation leaves a copy of the secret behind
   char c = 0;
   while (secret.size() <= kMaxSecret && in.get(c)) secret.push_back(c);
   if (secret.size() > kMaxSecret) {
     WipeSecret(secret);
-    return SecretFileError{"the channel secret file " + path + " is larger than 64 KiB"};
+    return SecretFileError{"the " + what + " file " + path + " is larger than 64 KiB"};
   }
   if (secret.find('\0') != std::string::npos) {
     WipeSecret(secret);
-    return SecretFileError{"the channel secret file " + path + " holds a NUL byte; the secret must be text"};
+    return SecretFileError{"the " + what + " file " + path + " holds a NUL byte; the secret must be text"};
   }
   if (secret.ends_with('\n')) secret.pop_back();
   if (secret.ends_with('\r')) secret.pop_back();

@@ -36,14 +36,21 @@ int Run(const Options& options) {
     std::fprintf(stderr, "kss-host: %s\n", error->c_str());
     return kExitKeyDirectory;
   }
-  std::optional<std::string> channelSecret;
-  if (options.channelSecretFile) {
-    auto read = ReadSecretFile(*options.channelSecretFile);
+  ConfigurationSecrets secrets;
+  const struct {
+    const std::optional<std::string>& file;
+    std::optional<std::string>& secret;
+    const char* what;
+  } secretFiles[] = {{options.channelSecretFile, secrets.channelSecret, "channel secret"},
+                     {options.serverPassphraseFile, secrets.serverPassphrase, "server passphrase"}};
+  for (const auto& [file, secret, what] : secretFiles) {
+    if (!file) continue;
+    auto read = ReadSecretFile(*file, what);
     if (const auto* error = std::get_if<SecretFileError>(&read)) {
       std::fprintf(stderr, "kss-host: %s\n", error->message.c_str());
       return kExitUsage;
     }
-    channelSecret = std::move(std::get<std::string>(read));
+    secret = std::move(std::get<std::string>(read));
   }
   KeyDirectory keys(*path);
   OfferKeyDirectory(&keys);
@@ -56,7 +63,7 @@ int Run(const Options& options) {
   }
   ComponentRegister components;
   std::get<PluginModule>(loaded).getComponentInfo()(&components);
-  const ExitCode code = RunMainJob(options, chunks, components, stdout, std::move(channelSecret));
+  const ExitCode code = RunMainJob(options, chunks, components, stdout, std::move(secrets));
   OfferKeyDirectory(nullptr);
   return code;
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev help2man
-          libtinyxml-dev libssl-dev libc-ares-dev libidn-dev zlib1g-dev libgtest-dev libgmock-dev locales "$@")
+          libtinyxml-dev libssl-dev libc-ares-dev libidn-dev zlib1g-dev libsystemd-dev libgtest-dev libgmock-dev locales "$@")
 
 missing=()
 for p in "${packages[@]}"; do

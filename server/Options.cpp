@@ -66,6 +66,16 @@ const std::vector<Option>& Table() {
        .help = "write the listening port to FILE once the server\n"
                "accepts connections",
        .apply = TextInto(&Options::readyFile)},
+      {.name = "passphrase-file", .value = "FILE",
+       .help = "admit clients that authenticate with the passphrase in\n"
+               "FILE (without its final line end; keep FILE readable by\n"
+               "the server only)",
+       .apply = TextInto(&Options::passphraseFile)},
+      {.name = "allowed-keys", .value = "DIR",
+       .help = "admit clients whose public key is one of the SILC\n"
+               "public-key files in DIR (any file names) and that sign\n"
+               "with it",
+       .apply = TextInto(&Options::allowedKeysDir)},
       {.name = "max-connections", .value = "N",
        .help = "refuse connections beyond N at a time (default 256, at\n"
                "most 1000)",
@@ -153,15 +163,31 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(Usage: silc-local-server [OPTION]...
 Runs a small standalone SILC server in one process: one thread, one event loop,
-no router links. SILC clients connect without authentication, register, join
-channels and exchange channel messages through it as through any SILC server.
+no router links. SILC clients connect, register, join channels and exchange
+channel messages through it as through any SILC server. Without
+--passphrase-file and --allowed-keys every client that reaches the port gets
+in; with them, only a client that authenticates with the passphrase or signs
+with one of the allowed keys (either, when both are set; the server then asks
+for a public key, as other SILC servers do). A refused client gets the
+authentication failure and one log line says why.
 
 On start-up it loads its RSA key pair (or creates it, the private key readable
 by its owner only), prints the public key fingerprint, and prints
 "listening on ADDRESS port PORT" on standard output once it accepts
 connections. SIGTERM or SIGINT make it send DISCONNECT to every client and exit
-with status 0. Each connection event or error is one line on standard error,
-with a time stamp and the peer address.
+with status 0. SIGHUP makes it read its settings again (the command line and
+the --config file, the passphrase file and the allowed keys): the message of
+the day, the limits and time-outs, verbosity and who may connect change at once
+(for clients that connect from then on); a changed address, port, key pair,
+server name or ready file is logged as taking effect after a restart. Settings
+that do not parse or cannot be read change nothing.
+
+Each connection event or error is one line on standard error, with a time stamp
+and the peer address. When standard error is the systemd journal
+(JOURNAL_STREAM), each line starts with its syslog priority ("<3>" errors, "<4>"
+warnings, "<6>" events, "<7>" packets) instead of a time stamp. Started by
+systemd as a unit of Type=notify, it reports readiness once the port is open,
+and reloading while it serves SIGHUP.
 
 A client with more than 1 MB waiting to be sent holds back the members of its
 channels while it still takes some; once it has taken nothing for 2 s (or has
@@ -175,7 +201,8 @@ Options:
          R"(
 Exit status:
   0  after a clean shutdown, or after --help or --version
-  1  start-up failed (key pair, address, port or ready file)
+  1  start-up failed (key pair, address, port, ready file, passphrase file or
+     allowed keys)
   2  bad command line or configuration file
 )";
 }

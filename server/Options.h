@@ -19,6 +19,8 @@ struct Options {
   std::string serverName;  // empty: the host name
   std::string motd;        // text of the message of the day, from --motd or --motd-file
   std::string readyFile;
+  std::string passphraseFile;  // clients authenticate with the passphrase in this file
+  std::string allowedKeysDir;  // clients authenticate with one of the SILC public keys in this directory
   std::size_t maxConnections = 256;
   unsigned handshakeTimeoutSecs = 30;
   unsigned idleTimeoutSecs = 0;  // 0: idle clients stay connected

@@ -70,7 +70,12 @@ bool Server::ApplyEffects(Connection& conn, const std::vector<ske::Effect>& effe
 void Server::HandleHandshake(Connection& conn, wire::Packet& packet) {
   ske::Step step = conn.handshake->OnPacket(packet);
   if (!ApplyEffects(conn, step.effects)) return;
-  if (step.Failed()) return Drop(conn, wire::StatusCode::KeyExchangeFailed, "Key exchange failed: " + step.error.reason);
+  // A refused client has had its FAILURE; the DISCONNECT that follows carries status 52, as deployed servers send.
+  if (step.Failed() && conn.handshake->Authenticating())
+    return Drop(conn, wire::StatusCode::KeyExchangeFailed, "Authentication failed: " + step.error.reason,
+                Log::Priority::Warning);
+  if (step.Failed())
+    return Drop(conn, wire::StatusCode::KeyExchangeFailed, "Key exchange failed: " + step.error.reason);
   if (step.Done()) {
     conn.session = conn.handshake->Session();
     log_.Info(conn.Peer(), "key exchange and authentication done: " + conn.session->keys.cipher + ", " +

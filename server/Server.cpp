@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "server/Handshake.h"
+#include "server/Reload.h"
+#include "silc/keys/KeyFiles.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::server {
@@ -32,22 +34,25 @@ std::string HostName() {
 }
 }  // namespace
 
-Result<std::unique_ptr<Server>> Server::Create(Options options, keys::KeyPair key, const Log& log) {
+Result<std::unique_ptr<Server>> Server::Create(Options options, keys::KeyPair key,
+                                               std::shared_ptr<const Admission> admission, Log& log) {
   auto listening = Listen(options.address, options.port);
   if (!listening) return listening.TakeError();
   auto loop = EventLoop::Create();
   if (!loop) return loop.TakeError();
-  std::unique_ptr<Server> server(
-      new Server(std::move(options), std::move(key), log, std::move(*listening), std::move(*loop)));
+  std::unique_ptr<Server> server(new Server(std::move(options), std::move(key), std::move(admission), log,
+                                            std::move(*listening), std::move(*loop)));
   Server* self = server.get();
   if (!server->loop_.Watch(server->listening_.fd.Get(), POLLIN, [self](short) { self->OnAccept(); }))
     return Error{"cannot watch the listening socket (epoll_ctl failed)"};
   return server;
 }
 
-Server::Server(Options options, keys::KeyPair key, const Log& log, Listening listening, EventLoop loop)
+Server::Server(Options options, keys::KeyPair key, std::shared_ptr<const Admission> admission, Log& log,
+               Listening listening, EventLoop loop)
     : options_(std::move(options)),
       key_(std::move(key)),
+      admission_(std::move(admission)),
       log_(log),
       listening_(std::move(listening)),
       serverName_(options_.serverName.empty() ? HostName() : options_.serverName),
@@ -78,13 +83,25 @@ void Server::Run() {
     loop_.After(std::chrono::seconds(1), tick);
   };
   loop_.After(std::chrono::seconds(1), tick);
-  std::function<void()> heartbeat = [this, &heartbeat] {
-    SendHeartbeats();
-    loop_.After(std::chrono::seconds(options_.heartbeatSecs), heartbeat);
-  };
-  if (options_.heartbeatSecs > 0) loop_.After(std::chrono::seconds(options_.heartbeatSecs), heartbeat);
   loop_.Run();
   DisconnectAll("Server is shutting down");
+}
+
+void Server::Reconfigure(const Options& next, std::shared_ptr<const Admission> admission) {
+  for (const SettingChange& change : ChangedSettings(options_, next)) {
+    if (change.live) log_.Info("reload", change.name + ": " + change.text);
+    else log_.Warning("reload", change.name + " changed (" + change.text + "): takes effect after a restart");
+  }
+  // The key pair in use stays until a restart, also when its files were replaced.
+  auto onDisk = keys::LoadPublicKey(next.publicKeyFile);
+  if (!onDisk)
+    log_.Warning("reload", "cannot read the public key: " + onDisk.ErrorText() + "; the key pair in use stays");
+  else if (!(*onDisk == key_.Public()))
+    log_.Warning("reload", "the key pair in " + next.publicKeyFile + " changed: it is used after a restart");
+  options_ = LiveSettings(options_, next);
+  log_.SetVerbose(options_.verbose);
+  admission_ = std::move(admission);
+  log_.Info("reload", "done; new clients get in with " + admission_->Describe());
 }
 
 void Server::OnAccept() {
@@ -107,7 +124,7 @@ void Server::OnAccept() {
       Drop(ref, wire::StatusCode::ResourceLimit, "Server is full");
       continue;
     }
-    ref.handshake = std::make_unique<Handshake>(key_, kVersion);
+    ref.handshake = std::make_unique<Handshake>(key_, kVersion, admission_);
   }
 }
 
@@ -186,13 +203,13 @@ void Server::SendChannelNotify(const Channel& channel, wire::NotifyType type,
   if (payload) SendToChannel(channel, wire::PacketType::Notify, *payload, except);
 }
 
-void Server::Drop(Connection& conn, wire::StatusCode status, const std::string& why) {
+void Server::Drop(Connection& conn, wire::StatusCode status, const std::string& why, Log::Priority priority) {
   if (conn.client) {
     SignOff(*conn.client, {});
     conn.client = nullptr;
   }
   conn.heldCommands.clear();
-  log_.Info(conn.Peer(), "dropping: " + why);
+  log_.Write(priority, conn.Peer(), "dropping: " + why);
   Bytes payload = wire::EncodeDisconnect(static_cast<std::uint8_t>(status), why);
   Send(conn, wire::PacketType::Disconnect, payload);
   CloseWhenWritten(conn, "disconnected: " + why);
@@ -283,6 +300,11 @@ void Server::Housekeeping() {
   for (Connection* conn : lingered)
     Close(*conn, conn->closeWhy + (conn->Queued() > 0 ? " (output not all taken)" : ""));
   for (auto& [conn, status, why] : expired) Drop(*conn, status, why);
+  // Checked every second, so that a reload that changes the interval (or turns heartbeats on) takes effect.
+  if (options_.heartbeatSecs > 0 && now - lastHeartbeat_ >= std::chrono::seconds(options_.heartbeatSecs)) {
+    SendHeartbeats();
+    lastHeartbeat_ = now;
+  }
 }
 
 void Server::SendHeartbeats() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/Admission.h"
 #include "server/Connection.h"
 #include "server/EventLoop.h"
 #include "server/Log.h"
@@ -29,16 +30,21 @@ class Server {
   static constexpr const char* kVersion = "SILC-1.2-1.0.0 silc-local-server";
 
   // Binds the listening socket and watches it; the server accepts connections once Run() is called.
-  static Result<std::unique_ptr<Server>> Create(Options options, keys::KeyPair key, const Log& log);
+  static Result<std::unique_ptr<Server>> Create(Options options, keys::KeyPair key,
+                                                std::shared_ptr<const Admission> admission, Log& log);
 
   std::uint16_t Port() const { return listening_.port; }
   // Serves until Shutdown(), then disconnects every client and returns.
   void Run();
   void Shutdown() { loop_.Stop(); }
   EventLoop& Loop() { return loop_; }
+  // Takes the settings read again (on SIGHUP) that can change while it runs, and says which changes wait for a
+  // restart. Clients that connect from then on are admitted as `admission` says; connected ones stay.
+  void Reconfigure(const Options& next, std::shared_ptr<const Admission> admission);
 
  private:
-  Server(Options options, keys::KeyPair key, const Log& log, Listening listening, EventLoop loop);
+  Server(Options options, keys::KeyPair key, std::shared_ptr<const Admission> admission, Log& log,
+         Listening listening, EventLoop loop);
 
   // Connections (Server.cpp).
   void OnAccept();
@@ -53,7 +59,8 @@ class Server {
   void SendHeartbeats();
   void UpdateReading();
   // Signs the client off and sends it a DISCONNECT saying why; the connection closes once that is written.
-  void Drop(Connection& conn, wire::StatusCode status, const std::string& why);
+  void Drop(Connection& conn, wire::StatusCode status, const std::string& why,
+            Log::Priority priority = Log::Priority::Info);
   // Reads nothing more from the connection and closes it once its output is written, or after a while.
   void CloseWhenWritten(Connection& conn, const std::string& why);
   void Close(Connection& conn, const std::string& why);
@@ -133,7 +140,8 @@ class Server {
 
   Options options_;
   keys::KeyPair key_;
-  const Log& log_;
+  std::shared_ptr<const Admission> admission_;
+  Log& log_;
   Listening listening_;
   std::string serverName_;
   EventLoop loop_;
@@ -141,6 +149,7 @@ class Server {
   std::map<ConnectionId, std::unique_ptr<Connection>> connections_;
   std::vector<std::unique_ptr<Connection>> closed_;
   ConnectionId nextConnection_ = 1;
+  Connection::Clock::time_point lastHeartbeat_ = Connection::Clock::now();
 };
 
 }  // namespace silc::server

@@ -91,7 +91,7 @@ TEST(Callbacks, QuestionsAreAnsweredAtOnce) {
   static AuthMethod method = AuthMethod::PublicKey;
   static std::size_t authBytes = 99;
   static void* seenContext = nullptr;
-  OnGetAuthMethod(nullptr, nullptr, "h", 706,
+  OnGetAuthMethod(nullptr, nullptr, "h", 706, AuthMethod::PublicKey,
                   [](bool success, AuthMethod m, ByteView data, void* c) {
                     authSuccess = success, method = m, authBytes = data.size(), seenContext = c;
                   },
@@ -108,6 +108,49 @@ TEST(Callbacks, QuestionsAreAnsweredAtOnce) {
   EXPECT_EQ(seenContext, &context);
 
   EXPECT_FALSE(OnKeyAgreement(nullptr, nullptr, nullptr, "h", 1));
+}
+
+// The server's question is answered with the method it asked for; the passphrase goes only where it is asked
+// for, and is wiped once the question is answered.
+TEST(Callbacks, AuthenticationFollowsWhatTheServerAsks) {
+  struct Answer {
+    bool success = false;
+    AuthMethod method = AuthMethod::None;
+    std::string data;
+  };
+  static Answer answer;
+  const struct {
+    AuthMethod requested;
+    const char* passphrase;  // configured; null for none
+    bool success;
+    AuthMethod method;
+    const char* data;
+    const char* error;  // on standard error
+  } cases[] = {
+      {AuthMethod::None, "open sesame", true, AuthMethod::None, "", ""},
+      {AuthMethod::PublicKey, "open sesame", true, AuthMethod::PublicKey, "", ""},
+      {AuthMethod::PublicKey, nullptr, true, AuthMethod::PublicKey, "", ""},
+      {AuthMethod::Passphrase, "open sesame", true, AuthMethod::Passphrase, "open sesame", ""},
+      {AuthMethod::Passphrase, nullptr, false, AuthMethod::None, "",
+       "MyBot: The server asks for a passphrase; give it in the server-passphrase setting\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.requested)) + (c.passphrase ? " with a passphrase" : ""));
+    SilcDataTransfer transfer;
+    if (c.passphrase != nullptr) transfer.serverPassphrase = silc::Secret(silc::AsBytes(c.passphrase));
+    FakeConnection conn(&transfer);
+    CaptureStderr();
+    OnGetAuthMethod(nullptr, &conn, "h", 706, c.requested,
+                    [](bool success, AuthMethod m, ByteView data, void*) {
+                      answer = {success, m, std::string(silc::AsText(data))};
+                    },
+                    nullptr);
+    EXPECT_EQ(GetCapturedStderr(), c.error);
+    EXPECT_EQ(answer.success, c.success);
+    EXPECT_EQ(answer.method, c.method);
+    EXPECT_EQ(answer.data, c.data);
+    EXPECT_TRUE(transfer.serverPassphrase.Empty());
+  }
 }
 
 class VerifyKeyTest : public ::testing::Test {

@@ -54,6 +54,23 @@ TEST(Configure, SigningAndTrustedKeysAreOptInChildren) {
   EXPECT_EQ(strict.trustedKeysDirectory, "/etc/kss/trusted");
 }
 
+TEST(Configure, AServerPassphraseIsOptInAndNeverEmpty) {
+  SilcDataTransfer plain;
+  EXPECT_TRUE(Configure(plain, "<c><server>a.example</server></c>"));
+  EXPECT_TRUE(plain.serverPassphrase.Empty());
+  SilcDataTransfer gated;
+  EXPECT_TRUE(Configure(gated, "<c><server-passphrase>open sesame</server-passphrase></c>"));
+  EXPECT_EQ(silc::AsText(gated.serverPassphrase.View()), "open sesame");
+  // An empty one is refused and leaves none, so that a server asking for one is told what is missing.
+  for (const char* empty : {"<c><server-passphrase/></c>", "<c><server-passphrase><x/></server-passphrase></c>"}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Configure(gated, empty)) << empty;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "MyBot: Bad server-passphrase setting: the passphrase is empty\n");
+    EXPECT_TRUE(gated.serverPassphrase.Empty());
+  }
+}
+
 TEST(Configure, ALaterConfigurationReplacesOnlyWhatItNames) {
   SilcDataTransfer transfer;
   Configure(transfer, "<c><server>a.example</server><channel>one</channel></c>");

@@ -23,8 +23,10 @@ TEST(ConfigurationElement, HoldsTheGivenSettingsAsTextChildren) {
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel><sign>yes</sign>"
             "<trusted-keys>/etc/kss/trusted</trusted-keys></configuration>");
   options = Options{};
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options, "s3cret")),
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options, {"s3cret", std::nullopt})),
             "<configuration><channel-secret>s3cret</channel-secret></configuration>");
+  EXPECT_EQ(WriteXml(*ConfigurationElement(options, {std::nullopt, "open sesame"})),
+            "<configuration><server-passphrase>open sesame</server-passphrase></configuration>");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(SecretFileTest, TheSecretIsTheFileWithoutOneFinalLineEnd) {
       {"", ""},               {" two words \n", " two words "}, {largest, largest},
   };
   for (const auto& c : cases) {
-    const auto read = ReadSecretFile(File(c.file));
+    const auto read = ReadSecretFile(File(c.file), "channel secret");
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.file.substr(0, 20);
     EXPECT_EQ(std::get<std::string>(read), c.secret) << c.file.substr(0, 20);
   }
@@ -39,29 +39,31 @@ TEST_F(SecretFileTest, RefusesAMissingFileOneTooLargeAndOneWithANulByte) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {directory + "/missing", "cannot read the channel secret file " + directory + "/missing: "},
+      {directory + "/missing", "cannot read the server passphrase file " + directory + "/missing: "},
       {File(std::string(64 * 1024 + 1, 'k'), "large"), "is larger than 64 KiB"},
       {File("a\0b"s, "nul"), "holds a NUL byte"},
   };
   for (const auto& c : cases) {
-    const auto read = ReadSecretFile(c.path);
+    const auto read = ReadSecretFile(c.path, "server passphrase");
     ASSERT_TRUE(std::holds_alternative<SecretFileError>(read)) << c.reason;
     EXPECT_NE(std::get<SecretFileError>(read).message.find(c.reason), std::string::npos)
         << std::get<SecretFileError>(read).message;
   }
 }
 
-TEST(WipeChannelSecret, OverwritesTheSecretInTheConfigurationAndNothingElse) {
+TEST(WipeSecrets, OverwritesTheSecretsInTheConfigurationAndNothingElse) {
   Options options;
   options.channel = "room";
-  auto configuration = ConfigurationElement(options, "s3cret");
-  WipeChannelSecret(*configuration);
-  const char* text = configuration->FirstChildElement("channel-secret")->FirstChild()->Value();
-  EXPECT_EQ(std::string(text, 6), std::string(6, '\0'));
+  auto configuration = ConfigurationElement(options, {"s3cret", "pass"});
+  WipeSecrets(*configuration);
+  const char* secret = configuration->FirstChildElement("channel-secret")->FirstChild()->Value();
+  EXPECT_EQ(std::string(secret, 6), std::string(6, '\0'));
+  const char* passphrase = configuration->FirstChildElement("server-passphrase")->FirstChild()->Value();
+  EXPECT_EQ(std::string(passphrase, 4), std::string(4, '\0'));
   EXPECT_EQ(WriteXml(*configuration->FirstChildElement("channel")), "<channel>room</channel>");
 
   auto without = ConfigurationElement(options);
-  WipeChannelSecret(*without);  // nothing to wipe
+  WipeSecrets(*without);  // nothing to wipe
   EXPECT_EQ(WriteXml(*without), "<configuration><channel>room</channel></configuration>");
 }
 

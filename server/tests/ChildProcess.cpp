@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,13 +30,24 @@ ChildProcess::ChildProcess(const Spec& spec) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The environment is built before the fork: the child only calls what is safe after one.
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry), name = text.substr(0, text.find('=') + 1);
+    const auto replaces = [&](const std::string& set) { return std::string_view(set).starts_with(name); };
+    if (std::none_of(spec.env.begin(), spec.env.end(), replaces)) env.emplace_back(text);
+  }
+  env.insert(env.end(), spec.env.begin(), spec.env.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ != 0) return;
   if (!spec.dir.empty() && ::chdir(spec.dir.c_str()) != 0) ::_exit(127);
   Redirect(spec.in, 0, O_RDONLY);
   Redirect(spec.out, 1, O_WRONLY | O_CREAT | O_TRUNC);
   Redirect(spec.err, 2, O_WRONLY | O_CREAT | O_TRUNC);
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
 

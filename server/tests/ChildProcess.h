@@ -24,6 +24,7 @@ class ChildProcess {
     std::vector<std::string> argv;  // argv[0] is the program's path
     std::string dir;                // working directory; empty: the caller's
     std::string in, out, err;       // files for the standard streams; empty: /dev/null
+    std::vector<std::string> env;   // "NAME=VALUE" entries set for the child on top of the caller's environment
   };
 
   explicit ChildProcess(const Spec& spec);

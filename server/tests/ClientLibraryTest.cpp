@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 // Our client library against the server process: connect, join, and messages with nicknames resolved.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/tests/ServerProcess.h"
 #include "silc/client/Client.h"
+#include "silc/keys/KeyFiles.h"
 
 namespace silc::server::testing {
 namespace {
@@ -29,6 +34,11 @@ struct Member {
   std::vector<std::string> joinedNicks;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> replies;  // command, status
   int modeChanges = 0;
+  // Connection authentication: the answer (the method the server asks for, when not set) and the passphrase.
+  std::optional<client::AuthMethod> answer;
+  std::string passphrase;
+  std::vector<client::AuthMethod> requested;
+  std::vector<std::uint32_t> authFailures;
 };
 
 Member& Of(client::Client* c) { return *static_cast<Member*>(c->Application()); }
@@ -52,6 +62,16 @@ client::ClientOperations Operations() {
   ops.channelMessage = [](client::Client* c, client::Connection*, client::ClientEntry* sender, client::ChannelEntry*,
                           std::uint16_t, ByteView message, const client::SignatureCheck&) {
     Of(c).messages.emplace_back(sender ? sender->nickname : "", std::string(AsText(message)));
+  };
+  ops.getAuthMethod = [](client::Client* c, client::Connection*, std::string_view, std::uint16_t,
+                         client::AuthMethod requested, client::AuthMethodCompletion done, void* context) {
+    Member& m = Of(c);
+    m.requested.push_back(requested);
+    const client::AuthMethod method = m.answer.value_or(requested);
+    done(true, method, method == client::AuthMethod::Passphrase ? AsBytes(m.passphrase) : ByteView{}, context);
+  };
+  ops.failure = [](client::Client* c, client::Connection*, client::FailureKind kind, std::uint32_t status) {
+    if (kind == client::FailureKind::Authentication) Of(c).authFailures.push_back(status);
   };
   ops.notify = [](client::Client* c, client::Connection*, const client::Notification& n) {
     if (n.type == 2 && n.client) Of(c).joinedNicks.push_back(n.client->nickname);
@@ -78,7 +98,10 @@ class ClientLibrary : public ::testing::Test {
     return m;
   }
 
-  Member& Add(const std::string& nickname) {
+  // Adds a member with its key pair (made on first use, kept in keyDir as NICKNAME.pub and .prv) that connects
+  // to the server on port, or to the fixture's server; `arrange` sets it up before it connects.
+  Member& Add(const std::string& nickname, std::uint16_t port = 0,
+              const std::function<void(Member&)>& arrange = nullptr) {
     auto member = std::make_unique<Member>();
     member->nickname = nickname;
     member->channelName = "Library-Room";
@@ -90,8 +113,9 @@ class ClientLibrary : public ::testing::Test {
     member->client->SetRealName("Library " + nickname);
     EXPECT_TRUE(member->client->Init());
     std::string base = keyDir + "/" + nickname;
-    EXPECT_TRUE(member->client->CreateKeyPair("", 0, base + ".pub", base + ".prv", "", ""));
-    member->client->ConnectToServer("127.0.0.1", server.Port(), nullptr);
+    EXPECT_TRUE(member->client->LoadOrCreateKeyPair(base + ".pub", base + ".prv", ""));
+    if (arrange) arrange(*member);
+    member->client->ConnectToServer("127.0.0.1", port != 0 ? port : server.Port(), nullptr);
     members.push_back(std::move(member));
     return *members.back();
   }
@@ -207,6 +231,83 @@ TEST_F(ClientLibrary, ClearingPrivateKeyModeBringsBackTheChannelKeyExceptForPriv
   RunFor(200ms);
   EXPECT_EQ(alice.messages, (Messages{{"carol", "in the open"}}));
   EXPECT_TRUE(bob.messages.empty());
+}
+
+// A server that asks for a passphrase, for a key, or for either admits the clients that give one it holds; every
+// other is refused with the authentication failure and one log line. Who may connect changes on SIGHUP.
+TEST_F(ClientLibrary, ServerAdmitsOnlyClientsWithThePassphraseOrAnAllowedKey) {
+  using client::AuthMethod;
+  const std::string allowed = keyDir + "/allowed", passphrase = keyDir + "/passphrase", config = keyDir + "/conf";
+  std::filesystem::create_directories(allowed);
+  std::ofstream(passphrase) << "open sesame\n";
+  std::filesystem::permissions(passphrase, std::filesystem::perms::owner_read);
+  auto arranged = [&](std::optional<AuthMethod> answer, std::string secret) {
+    return [=](Member& m) { m.answer = answer, m.passphrase = secret; };
+  };
+  // Made before the server reads the directory: alice's key is allowed, mallory's is not.
+  for (const char* nick : {"alice", "mallory"}) {
+    auto pair = keys::KeyPair::Generate(keys::DefaultIdentifier(nick, "localhost", nick), 1024);
+    ASSERT_TRUE(pair);
+    ASSERT_TRUE(keys::SaveKeyPair(*pair, keyDir + "/" + nick + ".pub", keyDir + "/" + nick + ".prv", ""));
+  }
+  std::filesystem::copy_file(keyDir + "/alice.pub", allowed + "/alice.pub");
+  for (const char* half : {".pub", ".prv"})
+    std::filesystem::copy_file(keyDir + "/alice" + half, keyDir + "/alicia" + half);  // her key, another nickname
+  const auto filled = [&](std::string settings) {
+    for (auto at = settings.find("PASS"); at != std::string::npos; at = settings.find("PASS"))
+      settings.replace(at, 4, passphrase);
+    for (auto at = settings.find("KEYS"); at != std::string::npos; at = settings.find("KEYS"))
+      settings.replace(at, 4, allowed);
+    return settings;
+  };
+
+  struct Visitor {
+    const char* nick;
+    std::optional<AuthMethod> answer;  // none: as the server asks
+    const char* passphrase;
+    bool admitted;
+  };
+  const struct {
+    const char* settings;
+    AuthMethod asked;
+    std::vector<Visitor> visitors;
+  } rounds[] = {
+      {"passphrase-file = PASS\n",
+       AuthMethod::Passphrase,
+       {{"right", {}, "open sesame", true}, {"wrong", {}, "open sesam", false}, {"none", AuthMethod::None, "", false}}},
+      {"allowed-keys = KEYS\n", AuthMethod::PublicKey, {{"alice", {}, "", true}, {"mallory", {}, "", false}}},
+      {"passphrase-file = PASS\nallowed-keys = KEYS\n",
+       AuthMethod::PublicKey,
+       {{"alicia", {}, "", true}, {"carol", AuthMethod::Passphrase, "open sesame", true}, {"mallory", {}, "", false}}},
+  };
+  std::unique_ptr<ServerProcess> gate;
+  std::size_t refused = 0, reloads = 0;
+  for (const auto& round : rounds) {
+    std::ofstream(config) << filled(round.settings);
+    if (!gate) {
+      gate = std::make_unique<ServerProcess>(std::vector<std::string>{"--config", config});
+      ASSERT_TRUE(gate->Running());
+    } else {
+      gate->Signal(SIGHUP);
+      ++reloads;
+      ASSERT_TRUE(RunUntil([&] { return gate->LogCount("reload: done") == reloads; })) << gate->Log();
+    }
+    for (const Visitor& c : round.visitors) {
+      SCOPED_TRACE(std::string(round.settings) + " " + c.nick);
+      Member& m = Add(c.nick, gate->Port(), arranged(c.answer, c.passphrase));
+      ASSERT_TRUE(RunUntil([&] { return m.channel || m.failed; })) << gate->Log();
+      EXPECT_EQ(m.requested, std::vector<AuthMethod>{round.asked});
+      EXPECT_EQ(m.channel != nullptr, c.admitted) << gate->Log();
+      EXPECT_EQ(m.authFailures, c.admitted ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{1});
+      if (!c.admitted) ++refused;
+      ASSERT_TRUE(RunUntil([&] { return gate->LogCount("dropping: Authentication failed: ") == refused; }))
+          << gate->Log();
+    }
+  }
+  const std::string log = gate->Log();
+  EXPECT_NE(log.find("dropping: Authentication failed: no matching passphrase\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("dropping: Authentication failed: no matching passphrase, public key "), std::string::npos);
+  EXPECT_EQ(log.find("open sesam"), std::string::npos);  // no passphrase, right or wrong, is ever logged
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ bool ScriptedClient::Register(const std::string& username, const std::string& ni
   ske::Initiator exchange(std::move(config));
   if (!Drive(exchange, exchange.Start())) return false;
   session_ = exchange.Result();
-  ske::AuthClient authentication(*session_, {});
-  if (!Drive(authentication, authentication.Start())) return false;
+  ske::AuthClient auth(*session_, authentication);
+  if (!Drive(auth, auth.Start())) return false;
   auto newClient = wire::EncodeNewClient(username, "Test " + username, nickname);
   if (!newClient) return false;
   SendPacket(wire::PacketType::NewClient, *newClient, serverId_);

@@ -15,6 +15,7 @@
 #include "server/Socket.h"
 #include "silc/keys/KeyPair.h"
 #include "silc/ske/Algorithms.h"
+#include "silc/ske/ConnAuth.h"
 #include "silc/ske/Machine.h"
 #include "silc/ske/Session.h"
 #include "silc/wire/ChannelMessage.h"
@@ -45,8 +46,9 @@ class ScriptedClient {
   explicit ScriptedClient(std::uint16_t port, const std::string& address = "127.0.0.1");
 
   bool Connected() const { return fd_.Get() >= 0; }
-  // What Register's key exchange proposes.
+  // What Register's key exchange proposes, and how it authenticates.
   ske::Proposal proposal;
+  ske::AuthClientConfig authentication;
   // Key exchange (asking for PFS if pfs), authentication and NEW_CLIENT; true once NEW_ID arrived.
   bool Register(const std::string& username, const std::string& nickname = "", bool pfs = false);
   // Re-keys the connection as its initiator.

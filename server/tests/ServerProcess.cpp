@@ -15,14 +15,14 @@ namespace silc::server::testing {
 
 using namespace std::chrono_literals;
 
-ServerProcess::ServerProcess(std::vector<std::string> extra) {
+ServerProcess::ServerProcess(std::vector<std::string> extra, std::vector<std::string> env) {
   char pattern[] = "/tmp/silc-server-test-XXXXXX";
   if (!::mkdtemp(pattern)) return;
   dir_ = pattern;
   std::string ready = dir_ + "/ready";
   std::vector<std::string> args = {SILC_LOCAL_SERVER_PATH, "--port", "0", "--ready-file", ready};
   args.insert(args.end(), extra.begin(), extra.end());
-  process_ = std::make_unique<ChildProcess>(ChildProcess::Spec{args, dir_, "", "", dir_ + "/server.log"});
+  process_ = std::make_unique<ChildProcess>(ChildProcess::Spec{args, dir_, "", "", dir_ + "/server.log", env});
   auto until = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < until && process_->Running()) {
     std::ifstream in(ready);
@@ -51,6 +51,13 @@ std::string ServerProcess::Log() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::size_t ServerProcess::LogCount(const std::string& text) const {
+  const std::string log = Log();
+  std::size_t count = 0;
+  for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++count;
+  return count;
 }
 
 }  // namespace silc::server::testing

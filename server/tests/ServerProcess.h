@@ -16,8 +16,8 @@ namespace silc::server::testing {
 class ServerProcess {
  public:
   // Runs the server in a fresh temporary directory (its key pair is created there) with --port 0 and
-  // waits, at most 20 s, for its ready file. extra: more options.
-  explicit ServerProcess(std::vector<std::string> extra = {});
+  // waits, at most 20 s, for its ready file. extra: more options; env: "NAME=VALUE" entries for its environment.
+  explicit ServerProcess(std::vector<std::string> extra = {}, std::vector<std::string> env = {});
   ~ServerProcess();
 
   bool Running() const { return process_ && process_->Running() && port_ > 0; }
@@ -26,8 +26,15 @@ class ServerProcess {
   ProcessUsage Usage() const { return process_ ? process_->Usage() : ProcessUsage{}; }
   // Sends SIGTERM and waits (at most 10 s) for the exit; returns the exit status, or -1.
   int Stop();
+  void Signal(int signal) const {
+    if (process_) process_->Signal(signal);
+  }
+  // The server's working directory, removed with it.
+  const std::string& Dir() const { return dir_; }
   // Everything the server wrote on standard error so far.
   std::string Log() const;
+  // How often `text` occurs in the log so far.
+  std::size_t LogCount(const std::string& text) const;
 
  private:
   std::string dir_;

@@ -103,6 +103,11 @@ const std::vector<Option>& Table() {
                "from the secret in FILE (without its final line end), setting the channel's\n"
                "private-key mode when we may; nothing is sent while the channel lacks it",
        .apply = TextInto(&Options::channelSecretFile)},
+      {.name = "server-passphrase-file", .value = "FILE",
+       .help = "authenticate with the passphrase in FILE (without its final line end) when the\n"
+               "server asks for one; a server that asks for a public key gets a signature made\n"
+               "with the key pair in the key directory",
+       .apply = TextInto(&Options::serverPassphraseFile)},
       {.name = "count", .value = "N", .help = "wait for N channel messages before leaving",
        .apply = NumberInto(&Options::count, 0, std::numeric_limits<unsigned>::max())},
       {.name = "timeout", .value = "SECONDS", .help = "give up after SECONDS (default 30)",

@@ -27,6 +27,7 @@ struct Options {
   unsigned timeoutSeconds = 30;
   bool sign = false;  // the --send lines go out signed with the key pair
   std::string channelSecretFile;  // the channel is private, under the key made from this file's secret
+  std::string serverPassphraseFile;  // authenticate with this file's passphrase when the server asks for one
   bool help = false;
   bool version = false;
 };

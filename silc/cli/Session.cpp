@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "silc/cli/Session.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -16,8 +14,8 @@
 #include "silc/client/OutputDrain.h"
 #include "silc/client/PartialAssembler.h"
 #include "silc/client/TerminalText.h"
-#include "silc/keys/FileIo.h"
 #include "silc/keys/PublicKey.h"
+#include "silc/keys/SecretFile.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
 #include "silc/wire/Mime.h"
@@ -43,7 +41,10 @@ struct State {
   unsigned received = 0;
   PartialAssembler partials{AssemblyLimits{}};  // data messages that arrive as message/partial fragments
   std::vector<Bytes> files;  // the bytes of each --data-file, in order, read before connecting
-  Bytes channelSecret;    // until the private key is made from it at the join, then wiped
+  Secret channelSecret;     // until the private key is made from it at the join, then wiped
+  Secret serverPassphrase;  // until the server's authentication question is answered, then wiped
+  AuthMethod authenticatedWith = AuthMethod::None;  // what the server's authentication question was answered with
+  std::string publicKeyFile;  // of the key pair, to name when the server refuses it
   std::uint16_t modeCommand = 0;  // the CMODE setting the private-key mode, while its reply is awaited
   bool linesHandled = false;      // every line was handed to the client library, or refused
   std::size_t linesRefused = 0;   // lines that were not handed over: refused, or the session ended first
@@ -162,8 +163,8 @@ void SendLines(State& s) {
 // and we are its founder or an operator. True when the lines can go out now, false while CMODE is answered.
 bool MakePrivate(State& s) {
   if (s.options.channelSecretFile.empty()) return true;
-  const std::uint32_t made = s.client->AddChannelPrivateKey(s.connection, s.channel, s.channelSecret);
-  OPENSSL_cleanse(s.channelSecret.data(), s.channelSecret.size());
+  const std::uint32_t made = s.client->AddChannelPrivateKey(s.connection, s.channel, s.channelSecret.View());
+  s.channelSecret.Wipe();
   s.client->SetChannelPrivateOnly(s.connection, s.channel, true);
   if (made == 0 || (s.channel->mode & kChannelModePrivateKey) != 0) return true;
   if ((MemberModeOf(*s.channel, s.connection->LocalId()) & (kMemberModeFounder | kMemberModeOperator)) == 0)
@@ -220,15 +221,37 @@ void OnDisconnected(Client* client, Connection* conn, std::uint8_t status, std::
   s.over = true;
 }
 
+// Authenticates as the server asks: none, a signature with the key pair, or the --server-passphrase-file's
+// passphrase, which is wiped once the question is answered.
+void OnGetAuthMethod(Client* client, Connection*, std::string_view, std::uint16_t, AuthMethod requested,
+                     AuthMethodCompletion completion, void* context) {
+  State& s = Of(client);
+  s.authenticatedWith = requested;
+  if (requested == AuthMethod::Passphrase && s.serverPassphrase.Empty()) {
+    std::fprintf(s.err, "silc-client: the server asks for a passphrase; give it with --server-passphrase-file\n");
+    completion(false, AuthMethod::None, {}, context);
+  } else {
+    completion(true, requested, requested == AuthMethod::Passphrase ? s.serverPassphrase.View() : ByteView{}, context);
+  }
+  s.serverPassphrase.Wipe();
+}
+
 void OnFailure(Client* client, Connection*, FailureKind kind, std::uint32_t status) {
-  std::fprintf(Of(client).err, "silc-client: %s failed: %s\n",
+  State& s = Of(client);
+  std::fprintf(s.err, "silc-client: %s failed: %s\n",
                kind == FailureKind::KeyExchange ? "key exchange" : "authentication",
                std::string(wire::SkeStatusText(status)).c_str());
+  if (kind != FailureKind::Authentication) return;
+  if (s.authenticatedWith == AuthMethod::Passphrase)
+    std::fprintf(s.err, "silc-client: the server refused the passphrase of --server-passphrase-file\n");
+  if (s.authenticatedWith == AuthMethod::PublicKey)
+    std::fprintf(s.err, "silc-client: the server refused our public key %s; it must be among its allowed keys\n",
+                 s.publicKeyFile.c_str());
 }
 
 constexpr ClientOperations kOperations = {
     OnSay, OnChannelMessage, nullptr, OnNotify, nullptr, OnCommandReply, OnConnected, OnDisconnected,
-    nullptr, nullptr, nullptr, OnFailure, nullptr, nullptr, nullptr,
+    OnGetAuthMethod, nullptr, nullptr, OnFailure, nullptr, nullptr, nullptr,
 };
 
 // The key directory; when it does not exist yet, it is created (with its parents) readable by its owner only.
@@ -246,32 +269,38 @@ std::string KeyDir(const Options& options) {
 }
 
 // Loads the key pair, or makes one on the first run. A pair that exists but does not load is never replaced.
-bool HaveKeys(Client& client, const Options& options, std::FILE* err) {
-  const std::string dir = KeyDir(options);
+bool HaveKeys(Client& client, State& s) {
+  const std::string dir = KeyDir(s.options);
   const std::string pub = dir + "/silc-client.pub", prv = dir + "/silc-client.prv";
   auto loaded = client.LoadOrCreateKeyPair(pub, prv, "");
   if (!loaded) {
-    std::fprintf(err, "silc-client: no key pair: %s\n",
+    std::fprintf(s.err, "silc-client: no key pair: %s\n",
                  keys::DescribeKeyPairFailure(loaded.GetError(), pub, prv, "").c_str());
     return false;
   }
-  if (!loaded->warning.empty()) std::fprintf(err, "silc-client: warning: %s\n", loaded->warning.c_str());
+  if (!loaded->warning.empty()) std::fprintf(s.err, "silc-client: warning: %s\n", loaded->warning.c_str());
+  s.publicKeyFile = pub;
   return true;
 }
 
-// The secret in path, without one final line end; an empty one, or one with a NUL byte, is refused.
-Result<Bytes> ReadChannelSecret(const std::string& path) {
-  constexpr std::size_t kMaxSecret = 64 * 1024;
-  auto read = keys::ReadWholeFile(path, kMaxSecret);
-  if (!read) return Error{"cannot read the channel secret: " + read.ErrorText()};
-  Bytes secret = std::move(*read);
-  if (!secret.empty() && secret.back() == '\n') secret.pop_back();
-  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
-  if (secret.empty() || std::find(secret.begin(), secret.end(), 0) != secret.end()) {
-    OPENSSL_cleanse(secret.data(), secret.size());
-    return Error{"the channel secret in " + path + " is empty or holds a NUL byte"};
+// The secrets the options name, read from their files before connecting; false, with a line, when one cannot be.
+bool ReadSecrets(State& s) {
+  const struct {
+    const std::string& file;
+    Secret& secret;
+    const char* what;
+  } secrets[] = {{s.options.channelSecretFile, s.channelSecret, "channel secret"},
+                 {s.options.serverPassphraseFile, s.serverPassphrase, "server passphrase"}};
+  for (const auto& [file, secret, what] : secrets) {
+    if (file.empty()) continue;
+    auto read = keys::ReadSecretFile(file, what);
+    if (!read) {
+      std::fprintf(s.err, "silc-client: %s\n", read.ErrorText().c_str());
+      return false;
+    }
+    secret = std::move(read->secret);
   }
-  return secret;
+  return true;
 }
 
 // The bytes of each --data-file line's file, in order; an error naming the first that cannot be read.
@@ -318,14 +347,7 @@ int Outcome(const State& s, bool allSent) {
 int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
   State state{options, out, err};
   if (!LibraryInit()) return kNotConnected;
-  if (!options.channelSecretFile.empty()) {
-    auto secret = ReadChannelSecret(options.channelSecretFile);
-    if (!secret) {
-      std::fprintf(err, "silc-client: %s\n", secret.ErrorText().c_str());
-      return kUsageError;
-    }
-    state.channelSecret = std::move(*secret);
-  }
+  if (!ReadSecrets(state)) return kUsageError;
   auto files = ReadDataFiles(options);
   if (!files) {
     std::fprintf(err, "silc-client: %s\n", files.ErrorText().c_str());
@@ -339,7 +361,7 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "silc-client: cannot start the client: the user or host name is unknown\n");
     return kNotConnected;
   }
-  if (!HaveKeys(*client, options, err)) return kNotConnected;
+  if (!HaveKeys(*client, state)) return kNotConnected;
   client->ConnectToServer(options.host, options.port, &state);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (!Finished(state) && std::chrono::steady_clock::now() < deadline) {
@@ -368,7 +390,6 @@ int RunSession(const Options& options, std::FILE* out, std::FILE* err) {
     drain->Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  OPENSSL_cleanse(state.channelSecret.data(), state.channelSecret.size());
   if (drain->UnsentMessages() > 0) {
     std::fprintf(err, "silc-client: %zu messages were not sent: the server did not take them in time\n",
                  drain->UnsentMessages());

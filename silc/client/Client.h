@@ -152,9 +152,11 @@ struct ClientOperations {
   void (*connected)(Client* client, Connection* conn, ConnectionStatus status);
   // 8. An established connection ended: DISCONNECT from the server (its status and message), or the socket closed.
   void (*disconnected)(Client* client, Connection* conn, std::uint8_t status, std::string_view message);
-  // 9. Which connection authentication to use for host:port. Default when null: none.
+  // 9. Which connection authentication to use for host:port; requested is the method the server asked for (none
+  //    when it did not answer the question in time). Answering the public-key method makes the library sign
+  //    with the client's key pair; the passphrase method without data asks for it (11). Default when null: none.
   void (*getAuthMethod)(Client* client, Connection* conn, std::string_view host, std::uint16_t port,
-                        AuthMethodCompletion completion, void* context);
+                        AuthMethod requested, AuthMethodCompletion completion, void* context);
   // 10. Accept the public key a peer presents (key is the SILC public-key blob). Default when null: accept.
   void (*verifyPublicKey)(Client* client, Connection* conn, PeerType peer, ByteView key, std::uint16_t keyType,
                           VerifyCompletion completion, void* context);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The bring-up after the key exchange: connection authentication, NEW_CLIENT and NEW_ID, then IDENTIFY, NICK
 // (for servers that do not take the nickname in NEW_CLIENT) and INFO, and the connected callback.
+#include <openssl/crypto.h>
+
+
 #include "silc/client/EngineState.h"
 #include "silc/ske/ConnAuth.h"
 #include "silc/wire/NamePrep.h"
@@ -59,7 +62,10 @@ void EngineState::OnBringUpPacket(const wire::Packet& packet) {
     case Phase::KeyExchange: return keyExchange_.OnPacket(*this, packet);
     case Phase::AuthRequest:
       // The server's answer names the method it expects; the application's answer decides what is sent.
-      if (packet.type == PacketType::ConnectionAuthRequest) AskAuthMethod();
+      if (packet.type == PacketType::ConnectionAuthRequest) {
+        auto answer = ske::DecodeAuthRequest(packet.data);
+        AskAuthMethod(answer ? static_cast<AuthMethod>(answer->method) : AuthMethod::None);
+      }
       return;
     case Phase::Authenticating: return OnAuthResult(packet);
     case Phase::Registering:
@@ -75,12 +81,13 @@ void EngineState::KeyExchangeDone(TimePoint now) {
   phaseDeadline_ = now + kAuthRequestWait;
 }
 
-void EngineState::AskAuthMethod() {
+void EngineState::AskAuthMethod(AuthMethod requested) {
   phaseDeadline_ = TimePoint::max();
   phase_ = Phase::AuthQuestion;
   const auto& ask = events_.Ops().getAuthMethod;
   if (ask == nullptr) return AnswerAuthMethod(true, AuthMethod::None, {});
-  ask(events_.GetClient(), events_.GetConnection(), settings_.host, settings_.port, AuthMethodAnswered, this);
+  ask(events_.GetClient(), events_.GetConnection(), settings_.host, settings_.port, requested, AuthMethodAnswered,
+      this);
 }
 
 void EngineState::AnswerAuthMethod(bool success, AuthMethod method, ByteView data) {
@@ -105,9 +112,13 @@ void EngineState::AnswerPassphrase(ByteView passphrase) {
 
 void EngineState::SendConnectionAuth(AuthMethod method, ByteView data) {
   if (data.size() > 0xFFFF - 4) return Fail(ConnectionStatus::ErrorAuth, "authentication data too long");
-  Bytes payload = ske::EncodeAuthPayload({ske::ConnectionType::Client, Bytes(data.begin(), data.end())});
+  // A passphrase is in these buffers in the clear: they are wiped once the packet is encrypted.
+  ske::AuthPayload auth{ske::ConnectionType::Client, Bytes(data.begin(), data.end())};
+  Bytes payload = ske::EncodeAuthPayload(auth);
   phase_ = Phase::Authenticating;
   Send(PacketType::ConnectionAuth, payload, method == AuthMethod::Passphrase ? wire::PacketFlag::LongPad : 0);
+  OPENSSL_cleanse(auth.data.data(), auth.data.size());
+  OPENSSL_cleanse(payload.data(), payload.size());
 }
 
 void EngineState::OnAuthResult(const wire::Packet& packet) {
@@ -161,7 +172,7 @@ void EngineState::OnBringUpTimer(TimePoint now) {
   if (phase_ == Phase::Closed) return;
   if (now >= bringUpDeadline_) return Fail(ConnectionStatus::ErrorTimeout, "the server did not answer in time");
   if (now < phaseDeadline_) return;
-  if (phase_ == Phase::AuthRequest) return AskAuthMethod();
+  if (phase_ == Phase::AuthRequest) return AskAuthMethod(AuthMethod::None);
   if (phase_ == Phase::Registering) {
     if (++newClientRetries_ > kNewClientRetries) return Fail(ConnectionStatus::ErrorProtocol, "no NEW_ID");
     return SendNewClient();

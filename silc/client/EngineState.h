@@ -116,7 +116,7 @@ class EngineState {
   void Start(TimePoint now);
   void OnBringUpPacket(const wire::Packet& packet);
   void KeyExchangeDone(TimePoint now);
-  void AskAuthMethod();
+  void AskAuthMethod(AuthMethod requested);
   void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
   void AnswerPassphrase(ByteView passphrase);
   void SendConnectionAuth(AuthMethod method, ByteView data);

@@ -118,7 +118,8 @@ Machine::Flow AuthServer::RunState() {
   ByteView data;
   if (Flow flow = Expect(PacketType::ConnectionAuth, data); flow != Flow::GoOn) return flow;
   auto auth = DecodeAuthPayload(data);
-  if (!auth || !Accepts(*auth)) {
+  refused_ = auth && !Accepts(*auth);
+  if (!auth || refused_) {
     Send(PacketType::Failure, FailurePayload(SkeStatus::Error));
     return Fail(SkeStatus::Error, auth ? "authentication failed" : "malformed authentication payload", false);
   }
@@ -138,15 +139,11 @@ Machine::Flow AuthServer::AnswerMethodRequest() {
 }
 
 bool AuthServer::Accepts(const AuthPayload& auth) const {
-  switch (config_.method) {
-    case AuthMethod::None: return true;
-    case AuthMethod::Passphrase:
-      return !config_.passphrase.empty() && auth.data.size() == config_.passphrase.size() &&
-             CRYPTO_memcmp(auth.data.data(), config_.passphrase.data(), auth.data.size()) == 0;
-    case AuthMethod::PublicKey:
-      return config_.clientKey && config_.clientKey->Verify(PublicKeyAuthHash(session_), auth.data);
-  }
-  return false;
+  if (config_.method == AuthMethod::None) return true;
+  const ByteView passphrase = config_.passphrase;
+  const bool passphraseMatches = !passphrase.empty() && auth.data.size() == passphrase.size() &&
+                                 CRYPTO_memcmp(auth.data.data(), passphrase.data(), passphrase.size()) == 0;
+  return passphraseMatches || (config_.clientKey && config_.clientKey->Verify(PublicKeyAuthHash(session_), auth.data));
 }
 
 }  // namespace silc::ske

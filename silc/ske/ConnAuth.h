@@ -68,12 +68,14 @@ class AuthClient : public Machine {
 };
 
 struct AuthServerConfig {
-  AuthMethod method = AuthMethod::None;
-  std::string passphrase;                    // for the passphrase method
-  std::optional<keys::PublicKey> clientKey;  // for the public-key method
+  AuthMethod method = AuthMethod::None;  // what method requests are answered with; None admits every client
+  ByteView passphrase;  // accepted when not empty; the caller keeps the bytes alive while the machine runs
+  std::optional<keys::PublicKey> clientKey;  // accepted when the client's signature verifies with it
 };
 
 // The accepting side: answers method requests and checks the authentication, replying SUCCESS (0) or FAILURE (1).
+// Unless the method is None, a client gets in with either proof the configuration holds, whichever method it was
+// asked for: a client that has the passphrase, or one that signs with the client key.
 // After a failure real servers also send DISCONNECT with status 52 (key exchange failed); that is the driver's.
 class AuthServer : public Machine {
  public:
@@ -81,6 +83,8 @@ class AuthServer : public Machine {
 
   // Valid once a step said Done.
   ConnectionType PeerType() const { return peerType_; }
+  // The client's proof arrived and was not accepted (rather than a malformed or unexpected packet).
+  bool Refused() const { return refused_; }
 
  private:
   Flow RunState() override;
@@ -91,6 +95,7 @@ class AuthServer : public Machine {
   AuthServerConfig config_;
   ConnectionType peerType_ = ConnectionType::Client;
   bool done_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace silc::ske

@@ -241,5 +241,49 @@ TEST_F(CliTest, ChannelSecretKeepsLinesAmongThoseWhoShareIt) {
   EXPECT_EQ(founder.Errors().find("s3cret"), std::string::npos);
 }
 
+// Against servers that admit only some clients, silc-client answers what each asks for: the passphrase of
+// --server-passphrase-file, or a signature with its key pair; a refusal says what was refused.
+TEST_F(CliTest, AuthenticatesAsTheServerAsks) {
+  const std::string passphrase = dir + "/passphrase", wrong = dir + "/wrong", allowed = dir + "/allowed";
+  std::ofstream(passphrase) << "open sesame\n";
+  std::ofstream(wrong) << "open sesam\n";
+  std::filesystem::create_directories(allowed);
+  // The first run makes the key pair (the server is gone, so it connects nowhere); its public key is allowed.
+  const std::string known = dir + "/known", stranger = dir + "/stranger";
+  server.Stop();
+  CliProcess making(dir, "making", {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--key-dir", known});
+  ASSERT_EQ(making.Wait(), 1) << making.Errors();
+  std::filesystem::copy_file(known + "/silc-client.pub", allowed + "/known.pub");
+
+  server::testing::ServerProcess byPassphrase({"--passphrase-file", passphrase});
+  server::testing::ServerProcess byKey({"--allowed-keys", allowed});
+  ASSERT_TRUE(byPassphrase.Running() && byKey.Running());
+  const struct {
+    const char* name;
+    const server::testing::ServerProcess& server;
+    std::vector<std::string> args;
+    int status;
+    const char* error;  // a line on standard error
+  } cases[] = {
+      {"passphrase", byPassphrase, {"--server-passphrase-file", passphrase}, 0, ""},
+      {"wrong passphrase", byPassphrase, {"--server-passphrase-file", wrong}, 1,
+       "silc-client: the server refused the passphrase of --server-passphrase-file\n"},
+      {"no passphrase", byPassphrase, {}, 1,
+       "silc-client: the server asks for a passphrase; give it with --server-passphrase-file\n"},
+      {"allowed key", byKey, {"--key-dir", known}, 0, ""},
+      {"unknown key", byKey, {"--key-dir", stranger}, 1,
+       "silc-client: the server refused our public key "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--server", "127.0.0.1:" + std::to_string(c.server.Port())};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.args.empty() || c.args[0] != "--key-dir") args.insert(args.end(), {"--key-dir", known});
+    CliProcess run(dir, c.name, args);
+    EXPECT_EQ(run.Wait(), c.status) << c.name << ": " << run.Errors();
+    EXPECT_NE(run.Errors().find(c.error), std::string::npos) << c.name << ": " << run.Errors();
+    EXPECT_EQ(run.Errors().find("open sesam"), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace silc::cli

@@ -979,6 +979,7 @@ TEST_F(EngineTest, AuthRequestUnansweredGoesOnAfterTwoSeconds) {
   EXPECT_TRUE(rec.connected.empty());
   AdvanceTo(now + seconds(2));
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+  EXPECT_EQ(rec.requestedMethods, std::vector<AuthMethod>{AuthMethod::None});
 }
 
 struct HandshakeFailure {
@@ -1009,8 +1010,8 @@ INSTANTIATE_TEST_SUITE_P(
                          ConnectionStatus::ErrorAuth}),
     [](const ::testing::TestParamInfo<HandshakeFailure>& p) { return std::string(p.param.name); });
 
-// The application's answer decides the authentication: none, a passphrase it gives or is asked for, or a
-// signature with the client's key over the exchange.
+// The application hears the method the server asked for, and its answer decides the authentication: none, a
+// passphrase it gives or is asked for, or a signature with the client's key over the exchange.
 TEST_F(EngineTest, ConnectionAuthenticationFollowsTheApplication) {
   struct Case {
     AuthMethod method;
@@ -1031,9 +1032,11 @@ TEST_F(EngineTest, ConnectionAuthenticationFollowsTheApplication) {
     rec.passphrase = c.asked;
     Restart();
     ScriptedServer local;
+    local.authMethod = static_cast<std::uint16_t>(c.method);
     engine->Start(now);
     Pump(local);
     ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+    EXPECT_EQ(rec.requestedMethods, std::vector<AuthMethod>{c.method});
     EXPECT_EQ(rec.passphraseQuestions, c.asked.empty() ? 0 : 1);
     const wire::Packet* auth = local.Last(PacketType::ConnectionAuth);
     ASSERT_NE(auth, nullptr);

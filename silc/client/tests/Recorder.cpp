@@ -55,8 +55,9 @@ void Verify(Client* c, Connection*, PeerType, ByteView key, std::uint16_t, Verif
   done(r.acceptKey, context);
 }
 
-void GetAuthMethod(Client* c, Connection*, std::string_view, std::uint16_t, AuthMethodCompletion done,
-                   void* context) {
+void GetAuthMethod(Client* c, Connection*, std::string_view, std::uint16_t, AuthMethod requested,
+                   AuthMethodCompletion done, void* context) {
+  Of(c).requestedMethods.push_back(requested);
   done(true, Of(c).authMethod, AsBytes(Of(c).authData), context);
 }
 

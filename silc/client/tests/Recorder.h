@@ -43,6 +43,7 @@ struct Recorder {
   bool answerVerifyLater = false;
   bool closeOnFailure = false;
   AuthMethod authMethod = AuthMethod::None;  // what the authentication question is answered with
+  std::vector<AuthMethod> requestedMethods;  // what the server asked for, as each question told
   std::string authData;
   std::string passphrase;  // the answer when a passphrase is asked for
   int passphraseQuestions = 0;  // close the connection inside the connected callback when it failed

@@ -104,7 +104,8 @@ void ScriptedServer::Dispatch(const wire::Packet& packet) {
   received.push_back(packet);
   switch (packet.type) {
     case PacketType::ConnectionAuthRequest:
-      if (answerAuthRequest) Send(PacketType::ConnectionAuthRequest, wire::Id{}, packet.data);
+      if (answerAuthRequest)
+        Send(PacketType::ConnectionAuthRequest, wire::Id{}, Bytes{0, 1, 0, static_cast<std::uint8_t>(authMethod)});
       return;
     case PacketType::ConnectionAuth:
       if (acceptAuth) return Send(PacketType::Success, wire::Id{}, U32Bytes(0));

@@ -41,6 +41,7 @@ class ScriptedServer {
 
   // The script.
   bool answerAuthRequest = true;
+  std::uint16_t authMethod = 0;  // the method its answer to the authentication request names
   bool acceptAuth = true;
   bool answerNewClient = true;
   ske::Proposal supported;

@@ -51,19 +51,33 @@ TEST(ConnAuthFlow, EachMethodAcceptsTheRightProofOnly) {
     c.keyPair = &k;
     return c;
   };
+  auto wanting = [](AuthMethod method, const char* passphrase, const keys::KeyPair* key) {
+    AuthServerConfig c;
+    c.method = method;
+    c.passphrase = AsBytes(passphrase);
+    if (key != nullptr) c.clientKey = key->Public();
+    return c;
+  };
   const AuthCase cases[] = {
       {"none", {}, {}, true, true},
       {"no answer to the method request", {}, {}, false, true},
-      {"passphrase", {AuthMethod::Passphrase, "open sesame", {}}, withPass("open sesame"), true, true},
-      {"wrong passphrase", {AuthMethod::Passphrase, "open sesame", {}}, withPass("open sesam"), true, false, true},
-      {"public key", {AuthMethod::PublicKey, "", test::ClientKey().Public()}, withKey(test::ClientKey()), true, true},
+      {"passphrase", wanting(AuthMethod::Passphrase, "open sesame", nullptr), withPass("open sesame"), true, true},
+      {"wrong passphrase", wanting(AuthMethod::Passphrase, "open sesame", nullptr), withPass("open sesam"), true,
+       false, true},
+      {"public key", wanting(AuthMethod::PublicKey, "", &test::ClientKey()), withKey(test::ClientKey()), true, true},
       {"other public key",
-       {AuthMethod::PublicKey, "", test::ServerKey().Public()},
+       wanting(AuthMethod::PublicKey, "", &test::ServerKey()),
        withKey(test::ClientKey()),
        true,
        false,
        true},
-      {"public key wanted, none held", {AuthMethod::PublicKey, "", test::ClientKey().Public()}, {}, true, false},
+      {"public key wanted, none held", wanting(AuthMethod::PublicKey, "", &test::ClientKey()), {}, true, false},
+      {"passphrase wanted, no answer to the method request",
+       wanting(AuthMethod::Passphrase, "open sesame", nullptr),
+       withPass("open sesame"),
+       false,
+       false,
+       true},
   };
   for (const AuthCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -88,6 +102,41 @@ TEST(ConnAuthFlow, EachMethodAcceptsTheRightProofOnly) {
     ASSERT_FALSE(pump.b.sent.empty());
     EXPECT_EQ(pump.b.sent.back().type, PacketType::Failure);
     EXPECT_EQ(pump.b.sent.back().payload, (Bytes{0, 0, 0, 1}));
+  }
+}
+
+// A server that holds both a passphrase and the client's key admits either proof, whichever method it named.
+TEST(ConnAuthFlow, EitherProofAdmitsWhenBothAreConfigured) {
+  Session session;
+  session.keys.hash = "sha256";
+  session.exchangeHash = Bytes(32, 5);
+  session.initiatorStart = Bytes(24, 6);
+  auto signature = test::ClientKey().Sign(PublicKeyAuthHash(session));
+  ASSERT_TRUE(signature);
+  auto otherSignature = test::ServerKey().Sign(PublicKeyAuthHash(session));
+  ASSERT_TRUE(otherSignature);
+  const struct {
+    const char* label;
+    Bytes proof;
+    bool accepted;
+  } cases[] = {
+      {"the passphrase", Bytes{'o', 'p', 'e', 'n'}, true},
+      {"the client key's signature", *signature, true},
+      {"a wrong passphrase", Bytes{'o', 'p', 'e', 'N'}, false},
+      {"another key's signature", *otherSignature, false},
+      {"nothing", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    AuthServer server(session, {AuthMethod::PublicKey, AsBytes("open"), test::ClientKey().Public()});
+    Step answer = server.Receive(16, EncodeAuthRequest({ConnectionType::Client, AuthMethod::None}));
+    ASSERT_EQ(answer.effects.size(), 1u);
+    EXPECT_EQ(answer.effects[0].packet.payload, (Bytes{0, 1, 0, 2}));
+    Step result = server.Receive(17, EncodeAuthPayload({ConnectionType::Client, c.proof}));
+    EXPECT_EQ(result.Done(), c.accepted) << result.error.reason;
+    EXPECT_EQ(server.Refused(), !c.accepted);
+    ASSERT_FALSE(result.effects.empty());
+    EXPECT_EQ(result.effects.back().packet.type, c.accepted ? PacketType::Success : PacketType::Failure);
   }
 }
 
