@@ -8,28 +8,27 @@
 namespace Kestrova::host {
 namespace {
 
-void AddSetting(TiXmlElement& configuration, const char* name, const std::optional<std::string>& value) {
+void AddSetting(KIXMLNode1* configuration, const char* name, const std::optional<std::string>& value) {
   if (!value) return;
-  auto* setting = new TiXmlElement(name);
-  setting->LinkEndChild(new TiXmlText(value->c_str()));
-  configuration.LinkEndChild(setting);
+  KIXMLNode1* setting = LinkEndChild(configuration, NewXmlElement(name));
+  LinkEndChild(setting, NewXmlText(value->c_str()));
 }
 
 }  // namespace
 
-XmlOwned<TiXmlElement> ConfigurationElement(const Options& options, const std::optional<std::string>& channelSecret) {
-  auto configuration = MakeXml<TiXmlElement>("configuration");
-  AddSetting(*configuration, "server", options.server);
-  AddSetting(*configuration, "channel", options.channel);
-  AddSetting(*configuration, "channel-secret", channelSecret);
-  AddSetting(*configuration, "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
-  AddSetting(*configuration, "trusted-keys", options.trustedKeys);
+XmlNodePtr ConfigurationElement(const Options& options, const std::optional<std::string>& channelSecret) {
+  XmlNodePtr configuration = NewXmlElement("configuration");
+  AddSetting(configuration.get(), "server", options.server);
+  AddSetting(configuration.get(), "channel", options.channel);
+  AddSetting(configuration.get(), "channel-secret", channelSecret);
+  AddSetting(configuration.get(), "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
+  AddSetting(configuration.get(), "trusted-keys", options.trustedKeys);
   return configuration;
 }
 
-void WipeChannelSecret(TiXmlElement& configuration) {
-  TiXmlElement* setting = configuration.FirstChildElement("channel-secret");
-  TiXmlNode* text = setting != nullptr ? setting->FirstChild() : nullptr;
+void WipeChannelSecret(KIXMLNode1& configuration) {
+  KIXMLNode1* setting = configuration.FirstChild("channel-secret");
+  KIXMLNode1* text = setting != nullptr ? setting->FirstChild() : nullptr;
   if (text == nullptr) return;
   // The node owns its text buffer; its bytes are overwritten in place before the node frees it.
   char* bytes = const_cast<char*>(text->Value());

@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
+#include <kestrova/Xml.h>
+
 #include "host/Options.h"
-#include "xml/XmlNode.h"
 
 namespace Kestrova::host {
 
 // <configuration> with <server>, <channel>, <channel-secret> and <trusted-keys> children holding their text, each
 // only when given, and <sign>yes</sign> with --sign.
-XmlOwned<TiXmlElement> ConfigurationElement(const Options& options,
-                                            const std::optional<std::string>& channelSecret = std::nullopt);
+XmlNodePtr ConfigurationElement(const Options& options, const std::optional<std::string>& channelSecret = std::nullopt);
 
 // Overwrites the text of the configuration's <channel-secret> child, once the plug-in has taken it.
-void WipeChannelSecret(TiXmlElement& configuration);
+void WipeChannelSecret(KIXMLNode1& configuration);
 
 }  // namespace Kestrova::host

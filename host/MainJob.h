@@ -4,15 +4,13 @@
 #pragma once
 
 #include <cstdio>
-
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "host/Options.h"
-#include "xml/XmlNode.h"
+#include <kestrova/Xml.h>
 
-namespace Kestrova {
-class KIComponentInfo;
-}
+#include "host/Options.h"
 
 namespace Kestrova::host {
 
@@ -29,7 +27,7 @@ enum ExitCode : int {
 
 // Runs the job on the objects `components` holds after the module's GetComponentInfo, sending `chunks` once
 // joined, writing to `out`. channelSecret is the --channel-secret-file's content, wiped once configured.
-ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+ExitCode RunMainJob(const Options& options, const std::vector<XmlNodePtr>& chunks,
                     ComponentRegister& components, std::FILE* out, std::optional<std::string> channelSecret);
 
 }  // namespace Kestrova::host

@@ -7,7 +7,6 @@
 
 #include "host/ConfigurationElement.h"
 #include "host/tests/FileDirTest.h"
-#include "xml/XmlText.h"
 
 namespace Kestrova::host {
 namespace {
@@ -56,13 +55,13 @@ TEST(WipeChannelSecret, OverwritesTheSecretInTheConfigurationAndNothingElse) {
   options.channel = "room";
   auto configuration = ConfigurationElement(options, "s3cret");
   WipeChannelSecret(*configuration);
-  const char* text = configuration->FirstChildElement("channel-secret")->FirstChild()->Value();
+  const char* text = configuration->FirstChild("channel-secret")->FirstChild()->Value();
   EXPECT_EQ(std::string(text, 6), std::string(6, '\0'));
-  EXPECT_EQ(WriteXml(*configuration->FirstChildElement("channel")), "<channel>room</channel>");
+  EXPECT_EQ(WriteXml(configuration->FirstChild("channel")), "<channel>room</channel>");
 
   auto without = ConfigurationElement(options);
   WipeChannelSecret(*without);  // nothing to wipe
-  EXPECT_EQ(WriteXml(*without), "<configuration><channel>room</channel></configuration>");
+  EXPECT_EQ(WriteXml(without.get()), "<configuration><channel>room</channel></configuration>");
 }
 
 }  // namespace
