@@ -14,7 +14,10 @@ XmlNodePtr Handed(TiXmlNode* node) { return XmlNodePtr(NodeFace(node)); }
 
 }  // namespace
 
-void DeleteNode(KIXMLNode1* node) { XmlDeleter{}(EngineNode(node)); }
+void DeleteNode(KIXMLNode1* node) {
+  TiXmlNode* engine = EngineNode(node);
+  if (engine && !engine->Parent()) XmlDeleter{}(engine);
+}
 
 XmlNodePtr NewXmlDocument() { return Handed(new TiXmlDocument); }
 

@@ -16,8 +16,10 @@
 
 namespace Kestrova {
 
-// Deletes a node of this engine with its subtree; a node still in a tree is unlinked first. Null, and a node that
-// is not one of this engine's, are left alone.
+// Deletes a free-standing node of this engine (one made here, read by ReadXml or made by Clone) with its subtree.
+// A node in a tree belongs to its parent and is left alone (the parent's RemoveChild deletes it), and so are null
+// and a node that is not one of this engine's. Nodes the plug-in hands over, such as the chunk in ReceiveChunk,
+// are borrowed: never delete them.
 void DeleteNode(KIXMLNode1* node);
 
 struct XmlNodeDeleter {

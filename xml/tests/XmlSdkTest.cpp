@@ -58,6 +58,17 @@ TEST(XmlSdk, ReadXmlGivesADocumentOnlyForTextWithACompleteFirstElement) {
   }
 }
 
+// A node linked into a tree belongs to the tree, even when an XmlNodePtr still holds it.
+TEST(XmlSdk, DeleteNodeLeavesANodeInATreeToItsParent) {
+  XmlNodePtr root = NewXmlElement("r");
+  {
+    XmlNodePtr child = NewXmlElement("c");
+    ASSERT_NE(root->LinkEndChild(child.get()), nullptr);
+    DeleteNode(child.get());
+  }
+  EXPECT_EQ(WriteXml(root.get()), "<r><c /></r>");
+}
+
 // Under the leak checker this also shows that a refused child is deleted, not lost.
 TEST(XmlSdk, LinkEndChildDeletesTheChildItCannotLink) {
   XmlNodePtr element = NewXmlElement("e");
