@@ -10,10 +10,12 @@
 // reaches only the instances on the channel at that moment, so the chunk is sent once more, from inside
 // ReceiveChunk, in answer to the first chunk that arrives: an instance that joined later gets it then. The host
 // stops after N chunks (default: at the timeout, 30 s) and then waits until what it sent has gone out.
-// Exit status: 0 done, 1 the session failed or fewer than N chunks came, 2 bad command line, 3 no plug-in.
+// The key directory defaults to ~/.exchange. Exit status: 0 done; 1 the session failed, fewer than N chunks came
+// or what it sent did not reach the server; 2 bad command line; 3 the plug-in does not load.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -98,42 +100,44 @@ struct Options {
   std::string keyDirectory;
 };
 
-bool ParseNumber(const char* text, int& number) {
+constexpr const char* kUsage =
+    "Usage: exchange PLUGIN [--server HOST:PORT] [--channel NAME] [--send TEXT] [--count N] [--timeout S]\n"
+    "                       [--key-dir DIR]\n";
+
+bool ParseNumber(const char* text, int least, int& number) {
   const char* end = text + std::strlen(text);
   const auto [stop, error] = std::from_chars(text, end, number);
-  return error == std::errc() && stop == end && number >= 0;
+  return error == std::errc() && stop == end && number >= least;
 }
 
-// The options, or false after a message on standard error.
+// The options, or false after a message and the usage on standard error.
 bool Parse(int argc, char** argv, Options& options) {
   const char* home = std::getenv("HOME");
   options.keyDirectory = std::string(home != nullptr ? home : ".") + "/.exchange";
-  for (int i = 1; i < argc; ++i) {
+  std::string error;
+  for (int i = 1; i < argc && error.empty(); ++i) {
     const std::string option = argv[i];
     if (option.rfind("--", 0) != 0) {
       options.plugin = argv[i];
       continue;
     }
-    if (i + 1 == argc) {
-      std::fprintf(stderr, "exchange: %s needs a value\n", argv[i]);
-      return false;
-    }
-    const char* value = argv[++i];
-    bool good = true;
-    if (option == "--server") options.server = value;
+    const char* value = i + 1 < argc ? argv[++i] : nullptr;
+    if (value == nullptr) error = option + " needs a value";
+    else if (option == "--server") options.server = value;
     else if (option == "--channel") options.channel = value;
     else if (option == "--send") options.send = value;
     else if (option == "--key-dir") options.keyDirectory = value;
-    else if (option == "--count") good = ParseNumber(value, options.count);
-    else if (option == "--timeout") good = ParseNumber(value, options.timeout);
-    else good = false;
-    if (!good) {
-      std::fprintf(stderr, "exchange: bad option %s %s\n", option.c_str(), value);
-      return false;
+    else if (option == "--count" || option == "--timeout") {
+      const int least = option == "--count" ? 1 : 0;
+      if (!ParseNumber(value, least, option == "--count" ? options.count : options.timeout))
+        error = option + " needs a whole number of at least " + std::to_string(least) + ", not \"" + value + "\"";
+    } else {
+      error = "unknown option " + option;
     }
   }
-  if (options.plugin == nullptr) std::fprintf(stderr, "exchange: no plug-in given\n");
-  return options.plugin != nullptr;
+  if (error.empty() && options.plugin == nullptr) error = "no plug-in given";
+  if (!error.empty()) std::fprintf(stderr, "exchange: %s\n%s", error.c_str(), kUsage);
+  return error.empty();
 }
 
 // <configuration><server>…</server><channel>…</channel></configuration>, each child only when given.
@@ -167,7 +171,12 @@ extern "C" bool GetFactoriesWithInterface(const KUID* id, KIObjectBaseList1* lis
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) return 2;
-  mkdir(options.keyDirectory.c_str(), 0700);  // the private key goes there: only its owner may enter
+  // The private key goes there: only its owner may enter.
+  if (mkdir(options.keyDirectory.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "exchange: cannot make the key directory %s: %s\n", options.keyDirectory.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
   keyDirectory.SetDirectory(options.keyDirectory.c_str());
 
   void* module = dlopen(options.plugin, RTLD_NOW | RTLD_LOCAL);
