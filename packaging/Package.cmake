@@ -48,8 +48,9 @@ set(CPACK_DEBIAN_XML_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_XML_PACKAGE_SHLIBDEPS ON)
 # Binaries built against this version's library need at least this version of its package. The dynamic linker's
 # cache is updated by dpkg's ldconfig trigger, not by maintainer scripts.
+set(xml_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/control/xml/shlibs
-  CONTENT "libkestrova-xml ${PROJECT_VERSION_MAJOR} ${KSS_XML_PACKAGE} (>= ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})\n")
+  CONTENT "libkestrova-xml ${PROJECT_VERSION_MAJOR} ${KSS_XML_PACKAGE} (>= ${xml_version})\n")
 set(CPACK_DEBIAN_XML_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/xml/shlibs
     ${CMAKE_CURRENT_SOURCE_DIR}/debian/xml/triggers)
 set(CPACK_KSS_XML_PACKAGE ${KSS_XML_PACKAGE})

@@ -39,7 +39,8 @@ package=$(sed -n 's/^Kestrova_DIR:PATH=//p' "$work/build/CMakeCache.txt")
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the example does not build"; }
 exchange="$work/build/exchange"
 xml=$(ldd "$exchange" | awk '/libkestrova-xml/ {print $3}')
-[[ "$(realpath "$xml")" == "$prefix"/* ]] || fail "exchange takes the XML library from ${xml:-nowhere}, not from $prefix"
+[[ "$(realpath "$xml")" == "$prefix"/* ]] ||
+  fail "exchange takes the XML library from ${xml:-nowhere}, not from $prefix"
 say "built; it takes the XML library $xml"
 
 "$prefix/bin/silc-local-server" --port 0 --ready-file "$work/port" --public-key "$work/server.pub" \

@@ -2,8 +2,8 @@
 // The KIXMLNode1 operations of an engine node.
 //
 // Arguments that must not be null are checked: a null node or text, and a node that is not one of this layer's,
-// give the "nothing found" result and change nothing. Before the engine deletes a subtree its faces are freed, and every engine copy has the user-data
-// pointers it took over from its source cleared.
+// give the "nothing found" result and change nothing. Before the engine deletes a subtree its faces are freed,
+// and every engine copy has the user-data pointers it took over from its source cleared.
 #include "xml/XmlFaces.h"
 #include "xml/XmlNode.h"
 
