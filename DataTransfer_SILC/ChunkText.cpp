@@ -45,8 +45,10 @@ bool RewritesAsText(TiXmlNode& root, std::string_view replacement) {
 PlaceholderMaps::PlaceholderMaps(const std::string& id)
     : ownClientId(id), departure{{kClientIdPlaceholder, "==" + id}}, arrival{{"==" + id, kClientIdPlaceholder}} {}
 
-std::string OutgoingChunkText(KIXMLNode1* node, const PlaceholderMaps& maps) {
-  TiXmlNode& source = *EngineNode(node);
+std::optional<std::string> OutgoingChunkText(KIXMLNode1* node, const PlaceholderMaps& maps) {
+  TiXmlNode* engine = EngineNode(node);
+  if (!engine) return std::nullopt;
+  TiXmlNode& source = *engine;
   if (!source.ToElement()) return WriteXml(source);
   const SubstitutionMap& map = maps.departure;
   if (RewritesAsText(source, map.begin()->second)) {

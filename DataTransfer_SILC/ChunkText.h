@@ -3,6 +3,7 @@
 // turned back on the way in.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ContainerImplementations/Substitution.h"
@@ -20,9 +21,10 @@ struct PlaceholderMaps {
   SubstitutionMap departure, arrival;
 };
 
-// The text of a copy of `node` (a node of the library's XML layer, only read) rewritten by maps.departure. A
-// node that is not an element is written as it is, without substitution: a document up to and including its
-// first element, as the chunk text of a document is always written.
-std::string OutgoingChunkText(KIXMLNode1* node, const PlaceholderMaps& maps);
+// The text of a copy of `node` (only read) rewritten by maps.departure. A node that is not an element is written
+// as it is, without substitution: a document up to and including its first element, as the chunk text of a
+// document is always written. Nothing for a node that is not one of the library's XML nodes (a host's own
+// KIXMLNode1), which is never touched.
+std::optional<std::string> OutgoingChunkText(KIXMLNode1* node, const PlaceholderMaps& maps);
 
 }  // namespace Kestrova

@@ -15,7 +15,13 @@ namespace Kestrova {
 void SilcDataTransfer::Send(KIXMLNode1* node) {
   if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
   if (!ChannelIsPrivateEnough()) return;
-  const std::string text = OutgoingChunkText(node, Placeholders());
+  const std::optional<std::string> written = OutgoingChunkText(node, Placeholders());
+  if (!written) {
+    // A host's own implementation of the node interface: its text cannot be known without trusting it.
+    WriteLine(stderr, {"MyBot: Chunk not sent: the node is not one of this library's XML nodes"});
+    return;
+  }
+  const std::string& text = *written;
   if (!WithinNestingLimit(text)) {
     // Every receiver refuses such text unread: it is not sent, and the sender is told.
     WriteLine(stderr, {"MyBot: Chunk not sent: it nests elements deeper than the ", std::to_string(kMaxXmlNesting),

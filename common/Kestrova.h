@@ -198,6 +198,12 @@ class KIDirectoryProvider : public KIObjectBase {
   ~KIDirectoryProvider() = default;
 };
 
+// The face `Face` of `object` (Face::kId asked through QueryInterface), or null when it has none or `object` is null.
+template <class Face>
+Face* QueryFace(KIObjectBase* object) {
+  return object != nullptr ? static_cast<Face*>(object->QueryInterface(Face::kId)) : nullptr;
+}
+
 // Identifiers of host container kinds that the library never creates.
 constexpr KUID kIdKIStringList1 = KUID::FromText("{8A9E20AC-FE38-4C75-8ABB-7870403740A0}");
 constexpr KUID kIdKIStringPairList = KUID::FromText("{340D0D66-EB6C-4411-BCB2-F05C43D8703F}");

@@ -5,27 +5,18 @@
 #include <iterator>
 #include <optional>
 
-#include "xml/XmlText.h"
-
 namespace Kestrova::host {
 namespace {
 
-// The document of `text`, or null when the text holds no element the engine could read.
-XmlDocumentPtr ParseChunk(const std::string& text) {
-  XmlDocumentPtr document = MakeXml<TiXmlDocument>();
-  if (!ReadXml(text.data(), text.size(), *document) || document->RootElement() == nullptr) return nullptr;
-  return document;
-}
-
 std::optional<ChunkFileError> AddChunk(const std::string& text, const std::string& where,
-                                       std::vector<XmlDocumentPtr>& chunks) {
-  XmlDocumentPtr document = ParseChunk(text);
+                                       std::vector<XmlNodePtr>& chunks) {
+  XmlNodePtr document = ReadXml(text);
   if (!document) return ChunkFileError{where + " holds no XML element"};
   chunks.push_back(std::move(document));
   return std::nullopt;
 }
 
-std::optional<ChunkFileError> AddLines(std::istream& input, std::vector<XmlDocumentPtr>& chunks) {
+std::optional<ChunkFileError> AddLines(std::istream& input, std::vector<XmlNodePtr>& chunks) {
   std::string line;
   for (int number = 1; std::getline(input, line); ++number) {
     if (line.empty()) continue;
@@ -34,7 +25,7 @@ std::optional<ChunkFileError> AddLines(std::istream& input, std::vector<XmlDocum
   return std::nullopt;
 }
 
-std::optional<ChunkFileError> AddFile(const std::string& path, std::vector<XmlDocumentPtr>& chunks) {
+std::optional<ChunkFileError> AddFile(const std::string& path, std::vector<XmlNodePtr>& chunks) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return ChunkFileError{"cannot read chunk file " + path};
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -44,9 +35,9 @@ std::optional<ChunkFileError> AddFile(const std::string& path, std::vector<XmlDo
 
 }  // namespace
 
-std::variant<std::vector<XmlDocumentPtr>, ChunkFileError> LoadChunks(const std::vector<std::string>& files,
-                                                                      std::istream& input) {
-  std::vector<XmlDocumentPtr> chunks;
+std::variant<std::vector<XmlNodePtr>, ChunkFileError> LoadChunks(const std::vector<std::string>& files,
+                                                                 std::istream& input) {
+  std::vector<XmlNodePtr> chunks;
   for (const std::string& file : files) {
     auto error = file == "-" ? AddLines(input, chunks) : AddFile(file, chunks);
     if (error) return *error;

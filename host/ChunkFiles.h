@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "xml/XmlNode.h"
+#include <kestrova/Xml.h>
 
 namespace Kestrova::host {
 
@@ -17,7 +17,7 @@ struct ChunkFileError {
 
 // One document per file, each holding the file's XML; "-" gives one document per non-empty line of `input`.
 // Fails with a message for a file that cannot be read or whose text holds no element.
-std::variant<std::vector<XmlDocumentPtr>, ChunkFileError> LoadChunks(const std::vector<std::string>& files,
-                                                                      std::istream& input);
+std::variant<std::vector<XmlNodePtr>, ChunkFileError> LoadChunks(const std::vector<std::string>& files,
+                                                                 std::istream& input);
 
 }  // namespace Kestrova::host

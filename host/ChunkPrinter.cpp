@@ -3,15 +3,13 @@
 
 #include <string>
 
-#include "xml/XmlNode.h"
-#include "xml/XmlText.h"
+#include <kestrova/Xml.h>
 
 namespace Kestrova::host {
 
 bool ChunkPrinter::ReceiveChunk(KIXMLNode1* chunk) {
-  const TiXmlNode* node = EngineNode(chunk);
-  if (node == nullptr) return false;
-  const std::string line = "chunk " + WriteXml(*node) + "\n";
+  if (chunk == nullptr) return false;
+  const std::string line = "chunk " + WriteXml(chunk) + "\n";
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);
   ++received_;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "common/InterfaceTable.h"
+#include <kestrova/InterfaceTable.h>
 
 namespace Kestrova::host {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/InterfaceTable.h"
+#include <kestrova/InterfaceTable.h>
 
 namespace Kestrova::host {
 

@@ -8,30 +8,29 @@
 namespace Kestrova::host {
 namespace {
 
-void AddSetting(TiXmlElement& configuration, const char* name, const std::optional<std::string>& value) {
+void AddSetting(KIXMLNode1* configuration, const char* name, const std::optional<std::string>& value) {
   if (!value) return;
-  auto* setting = new TiXmlElement(name);
-  setting->LinkEndChild(new TiXmlText(value->c_str()));
-  configuration.LinkEndChild(setting);
+  KIXMLNode1* setting = LinkEndChild(configuration, NewXmlElement(name));
+  LinkEndChild(setting, NewXmlText(value->c_str()));
 }
 
 }  // namespace
 
-XmlOwned<TiXmlElement> ConfigurationElement(const Options& options, const ConfigurationSecrets& secrets) {
-  auto configuration = MakeXml<TiXmlElement>("configuration");
-  AddSetting(*configuration, "server", options.server);
-  AddSetting(*configuration, "channel", options.channel);
-  AddSetting(*configuration, "channel-secret", secrets.channelSecret);
-  AddSetting(*configuration, "server-passphrase", secrets.serverPassphrase);
-  AddSetting(*configuration, "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
-  AddSetting(*configuration, "trusted-keys", options.trustedKeys);
+XmlNodePtr ConfigurationElement(const Options& options, const ConfigurationSecrets& secrets) {
+  XmlNodePtr configuration = NewXmlElement("configuration");
+  AddSetting(configuration.get(), "server", options.server);
+  AddSetting(configuration.get(), "channel", options.channel);
+  AddSetting(configuration.get(), "channel-secret", secrets.channelSecret);
+  AddSetting(configuration.get(), "server-passphrase", secrets.serverPassphrase);
+  AddSetting(configuration.get(), "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
+  AddSetting(configuration.get(), "trusted-keys", options.trustedKeys);
   return configuration;
 }
 
-void WipeSecrets(TiXmlElement& configuration) {
+void WipeSecrets(KIXMLNode1& configuration) {
   for (const char* name : {"channel-secret", "server-passphrase"}) {
-    TiXmlElement* setting = configuration.FirstChildElement(name);
-    TiXmlNode* text = setting != nullptr ? setting->FirstChild() : nullptr;
+    KIXMLNode1* setting = configuration.FirstChild(name);
+    KIXMLNode1* text = setting != nullptr ? setting->FirstChild() : nullptr;
     if (text == nullptr) continue;
     // The node owns its text buffer; its bytes are overwritten in place before the node frees it.
     char* bytes = const_cast<char*>(text->Value());

@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
+#include <kestrova/Xml.h>
+
 #include "host/Options.h"
-#include "xml/XmlNode.h"
 
 namespace Kestrova::host {
 
@@ -18,10 +19,10 @@ struct ConfigurationSecrets {
 
 // <configuration> with <server>, <channel>, <channel-secret>, <server-passphrase> and <trusted-keys> children
 // holding their text, each only when given, and <sign>yes</sign> with --sign.
-XmlOwned<TiXmlElement> ConfigurationElement(const Options& options, const ConfigurationSecrets& secrets = {});
+XmlNodePtr ConfigurationElement(const Options& options, const ConfigurationSecrets& secrets = {});
 
 // Overwrites the text of the configuration's <channel-secret> and <server-passphrase> children, once the plug-in
 // has taken them.
-void WipeSecrets(TiXmlElement& configuration);
+void WipeSecrets(KIXMLNode1& configuration);
 
 }  // namespace Kestrova::host

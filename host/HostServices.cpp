@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "host/HostServices.h"
 
-#include "common/HostExports.h"
+#include <kestrova/HostExports.h>
 
 namespace Kestrova::host {
 namespace {

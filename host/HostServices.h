@@ -2,7 +2,7 @@
 // The host objects that GetFactoriesWithInterface offers to plug-ins.
 #pragma once
 
-#include "common/Kestrova.h"
+#include <kestrova/Kestrova.h>
 
 namespace Kestrova::host {
 

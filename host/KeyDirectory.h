@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/InterfaceTable.h"
+#include <kestrova/InterfaceTable.h>
 
 namespace Kestrova::host {
 

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "common/KUIDList.h"
+#include <kestrova/KUIDList.h>
+
 #include "host/ComponentRegister.h"
 #include "host/ChunkPrinter.h"
 #include "host/ConfigurationElement.h"
@@ -43,12 +44,12 @@ void PrintFaces(KIScheduledObject* object, std::FILE* out) {
 }
 
 void Configure(KIScheduledObject* object, const Options& options, ConfigurationSecrets& secrets, std::FILE* out) {
-  auto* configuration = static_cast<KIAcceptConfiguration1*>(object->QueryInterface(KIAcceptConfiguration1::kId));
+  auto* configuration = QueryFace<KIAcceptConfiguration1>(object);
   if (configuration == nullptr) return;
-  const auto root = ConfigurationElement(options, secrets);
+  const XmlNodePtr root = ConfigurationElement(options, secrets);
   for (std::optional<std::string>* secret : {&secrets.channelSecret, &secrets.serverPassphrase})
     if (*secret) WipeSecret(**secret);
-  const bool configured = configuration->Configure(NodeFace(root.get()));
+  const bool configured = configuration->Configure(root.get());
   WipeSecrets(*root);
   std::fprintf(out, "  configured: %s\n", configured ? "yes" : "no");
 }
@@ -82,10 +83,10 @@ bool AwaitStop(KIScheduledObject* object, std::FILE* out) {
 // or the time run out, then stops it and waits until what it sent went out. Prints each round that changed
 // something. Done when the channel was joined, the chunks arrived and everything sent reached the server (or
 // nothing was to be driven).
-ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vector<XmlNodePtr>& chunks,
                const ChunkPrinter& printer, std::FILE* out) {
   if (options.rounds == 0) return kExitDone;
-  auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
+  auto* transfer = QueryFace<KIDataTransfer1>(object);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   Round last{0.0f, -2.0f, true};
   bool sent = false;
@@ -98,8 +99,9 @@ ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vec
     }
     last = round;
     if (round.Joined() && !sent) {
-      // Send tells the host nothing: whether a chunk went out, or why not, only the plug-in's own lines say.
-      for (const XmlDocumentPtr& chunk : chunks) transfer->Send(NodeFace(chunk->RootElement()));
+      // Send tells the host nothing: whether a chunk went out, or why not, only the plug-in's own lines say. The
+      // root element goes out, not its document: the placeholder is rewritten in elements only.
+      for (const XmlNodePtr& chunk : chunks) transfer->Send(QueryFace<KIXMLNode1>(chunk->FirstChildElement()));
       std::fprintf(out, "  handed %zu chunks to the plug-in\n", chunks.size());
       sent = true;
     }
@@ -118,20 +120,20 @@ ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vec
 }
 
 void Subscribe(KIScheduledObject* object, const std::vector<KUID>& kinds, ChunkPrinter& printer) {
-  auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
+  auto* transfer = QueryFace<KIDataTransfer1>(object);
   for (const KUID& kind : kinds) transfer->Subscribe(&printer, kind);
 }
 
 }  // namespace
 
-ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+ExitCode RunMainJob(const Options& options, const std::vector<XmlNodePtr>& chunks,
                     ComponentRegister& components, std::FILE* out, ConfigurationSecrets secrets) {
   ExitCode code = kExitDone;
   for (std::uint32_t i = 0; i < components.GetObjectCount(); ++i) {
     KIScheduledObject* object = components.GetObjectAt(i);
     PrintFaces(object, out);
     Configure(object, options, secrets, out);
-    auto* transfer = static_cast<KIDataTransfer1*>(object->QueryInterface(KIDataTransfer1::kId));
+    auto* transfer = QueryFace<KIDataTransfer1>(object);
     ChunkPrinter printer(out, options.echo ? transfer : nullptr);
     Subscribe(object, options.subscriptions, printer);
     const ExitCode driven = Drive(object, options, chunks, printer, out);

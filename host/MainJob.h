@@ -4,16 +4,16 @@
 #pragma once
 
 #include <cstdio>
-
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <kestrova/Xml.h>
 
 #include "host/ConfigurationElement.h"
 #include "host/Options.h"
-#include "xml/XmlNode.h"
 
-namespace Kestrova {
-class KIComponentInfo;
-}
+#include "host/Options.h"
 
 namespace Kestrova::host {
 
@@ -30,7 +30,7 @@ enum ExitCode : int {
 
 // Runs the job on the objects `components` holds after the module's GetComponentInfo, sending `chunks` once
 // joined, writing to `out`. The secrets are wiped once configured.
-ExitCode RunMainJob(const Options& options, const std::vector<XmlDocumentPtr>& chunks,
+ExitCode RunMainJob(const Options& options, const std::vector<XmlNodePtr>& chunks,
                     ComponentRegister& components, std::FILE* out, ConfigurationSecrets secrets);
 
 }  // namespace Kestrova::host

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/KUID.h"
+#include <kestrova/KUID.h>
 
 namespace Kestrova::host {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "common/HostExports.h"
+#include <kestrova/HostExports.h>
 
 namespace Kestrova::host {
 

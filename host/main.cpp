@@ -26,7 +26,7 @@ int Run(const Options& options) {
     std::fprintf(stderr, "kss-host: %s\n", error->message.c_str());
     return kExitUsage;
   }
-  const auto& chunks = std::get<std::vector<Kestrova::XmlDocumentPtr>>(loadedChunks);
+  const auto& chunks = std::get<std::vector<Kestrova::XmlNodePtr>>(loadedChunks);
   const auto path = KeyDirectoryPath(options);
   if (!path) {
     std::fprintf(stderr, "kss-host: no key directory: HOME is not set; give one with --key-dir\n");

@@ -15,7 +15,7 @@ for file in "$prefix/bin/kss-host" "$prefix/bin/silc-client" "$prefix/bin/silc-l
     grep 'not found' <<<"$libraries"
     exit 1
   fi
-  xml=$(awk '/libkss_xml/ {print $3}' <<<"$libraries")
+  xml=$(awk '/libkestrova-xml/ {print $3}' <<<"$libraries")
   if [ -n "$xml" ] && [[ "$(realpath "$xml")" != "$(realpath "$prefix")"/* ]]; then
     echo "installed-demo: $file takes the XML library from $xml, outside $prefix"
     exit 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Builds the Debian packages datatransfer-silc (programs, plug-in, service) and datatransfer-silc-dev (host SDK)
-# with CPack from a build for the /usr prefix, and checks both with lintian, which must report no errors.
+# Builds the Debian packages datatransfer-silc (programs, plug-in, service), libkestrova-xml1 (the XML engine) and
+# datatransfer-silc-dev (host SDK) with CPack from a build for the /usr prefix, and checks them with lintian,
+# which must report no errors or warnings (its informational tags are shown too).
 # Usage: scripts/package.sh [build-dir]; the .deb files are left in the build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +20,4 @@ rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >cpack.log) || { cat "$build/cpack.log"; exit 1; }
 debs=("$build"/*.deb)
 for deb in "${debs[@]}"; do echo "package: $deb"; done
-lintian --fail-on error --info "${debs[@]}"
+lintian --fail-on error,warning --display-info "${debs[@]}"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The KIXMLNode1 operations of an engine node.
 //
-// Arguments that must not be null are checked: a null node or text gives the "nothing found" result and changes
-// nothing. Before the engine deletes a subtree its faces are freed, and every engine copy has the user-data
-// pointers it took over from its source cleared.
+// Arguments that must not be null are checked: a null node or text, and a node that is not one of this layer's,
+// give the "nothing found" result and change nothing. Before the engine deletes a subtree its faces are freed,
+// and every engine copy has the user-data pointers it took over from its source cleared.
 #include "xml/XmlFaces.h"
 #include "xml/XmlNode.h"
 
@@ -55,7 +55,8 @@ KIXMLNode1* XmlNodeObject::IterateChildren(KIXMLNode1* previous) {
 }
 
 KIXMLNode1* XmlNodeObject::InsertEndChild(KIXMLNode1* addThis) {
-  return addThis ? FaceOfCopy(node_.InsertEndChild(*EngineNode(addThis))) : nullptr;
+  TiXmlNode* add = EngineNode(addThis);
+  return add ? FaceOfCopy(node_.InsertEndChild(*add)) : nullptr;
 }
 
 // Adopts a free-standing node. A node that still has a parent, this node or one of its ancestors, and a
@@ -70,14 +71,16 @@ KIXMLNode1* XmlNodeObject::LinkEndChild(KIXMLNode1* addThis) {
 
 KIXMLNode1* XmlNodeObject::InsertBeforeChild(KIXMLNode1* beforeThis, KIXMLNode1* addThis) {
   TiXmlNode* before = EngineNode(beforeThis);
-  if (!before || !addThis || before->Parent() != &node_) return nullptr;
-  return FaceOfCopy(node_.InsertBeforeChild(before, *EngineNode(addThis)));
+  TiXmlNode* add = EngineNode(addThis);
+  if (!before || !add || before->Parent() != &node_) return nullptr;
+  return FaceOfCopy(node_.InsertBeforeChild(before, *add));
 }
 
 KIXMLNode1* XmlNodeObject::InsertAfterChild(KIXMLNode1* afterThis, KIXMLNode1* addThis) {
   TiXmlNode* after = EngineNode(afterThis);
-  if (!after || !addThis || after->Parent() != &node_) return nullptr;
-  return FaceOfCopy(node_.InsertAfterChild(after, *EngineNode(addThis)));
+  TiXmlNode* add = EngineNode(addThis);
+  if (!after || !add || after->Parent() != &node_) return nullptr;
+  return FaceOfCopy(node_.InsertAfterChild(after, *add));
 }
 
 KIXMLNode1* XmlNodeObject::ReplaceChild(KIXMLNode1* replaceThis, KIXMLNode1* withThis) {

@@ -6,8 +6,8 @@
 // life. The user-data pointer of every node belongs to this layer.
 //
 // Faces live until their node is deleted through this layer: by the KIXMLNode1 operations (Clear, ReplaceChild,
-// RemoveChild), by XmlDeleter / XmlOwned, or by DeleteNode. Before a node that has handed out a face is destroyed
-// in any other way, call ReleaseFaces on it. Engine copies made by hand (Clone, copy constructors,
+// RemoveChild), by XmlDeleter / XmlOwned, or by DeleteNode (xml/Xml.h). Before a node that has handed out a face
+// is destroyed in any other way, call ReleaseFaces on it. Engine copies made by hand (Clone, copy constructors,
 // InsertEndChild on the engine node) copy the user-data pointers: copy through CloneNode or the KIXMLNode1
 // operations instead, which clear them in the copy.
 #pragma once
@@ -19,7 +19,9 @@
 
 namespace Kestrova {
 
-// Node to interface and back; null gives null. The face pointers of one node never change.
+// Node to interface and back; null gives null. The face pointers of one node never change. A face that is not
+// one of this layer's (a host's own node, or one already deleted) gives null, so that anything handed in from
+// outside can be checked before the engine touches it.
 KIXMLNode1* NodeFace(TiXmlNode* node);
 KIXMLElement1* ElementFace(TiXmlElement* element);
 TiXmlNode* EngineNode(KIXMLNode1* face);
@@ -46,8 +48,5 @@ XmlOwned<Node> MakeXml(Args&&... args) {
 
 // A free-standing deep copy of `node` whose nodes have no faces yet.
 XmlOwned<TiXmlNode> CloneNode(const TiXmlNode& node);
-
-// Deletes the node behind a face handed out free-standing, e.g. by KIXMLNode1::Clone.
-void DeleteNode(KIXMLNode1* face);
 
 }  // namespace Kestrova

@@ -9,6 +9,7 @@
 
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
+#include "xml/tests/ForeignNode.h"
 
 namespace Kestrova {
 namespace {
@@ -72,6 +73,12 @@ TEST(OutgoingChunkText, AnEmptyElementIsOneTagWithoutDeclaration) {
 TEST(OutgoingChunkText, ANodeThatIsNoElementGoesOutUnchanged) {
   auto text = MakeXml<TiXmlText>("==clientID==");
   EXPECT_EQ(OutgoingChunkText(NodeFace(text.get()), PlaceholderMaps("X")), "==clientID==");
+}
+
+TEST(OutgoingChunkText, AHostsOwnNodeGivesNoTextAndIsNeverCalled) {
+  testing::ForeignNode node;
+  EXPECT_EQ(OutgoingChunkText(&node, PlaceholderMaps("X")), std::nullopt);
+  EXPECT_EQ(node.calls, 0);
 }
 
 // A receiver may send the document of the chunk it was given, or any node of a tree: each goes out as its text

@@ -20,6 +20,7 @@
 #include "xml/XmlNesting.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
+#include "xml/tests/ForeignNode.h"
 
 namespace Kestrova {
 namespace {
@@ -91,7 +92,7 @@ class SessionTest : public ::testing::Test {
   // A chunk whose message is `size` bytes long when `from` sends it; its text as a receiver writes it.
   std::string SendChunkOfMessageSize(SilcDataTransfer& from, const std::string& n, std::size_t size) {
     const auto probe = MakeChunk(n, 1);
-    const std::string probeText = OutgoingChunkText(NodeFace(probe.get()), PlaceholderMaps(from.ownClientId));
+    const std::string probeText = OutgoingChunkText(NodeFace(probe.get()), PlaceholderMaps(from.ownClientId)).value();
     const std::size_t others = EncodeChunkMessage(probeText).size() - 1;
     const auto chunk = MakeChunk(n, size - others);
     from.Send(NodeFace(chunk.get()));
@@ -211,6 +212,22 @@ TEST_F(SessionTest, AChunkNestedDeeperThanReceiversReadIsNotSentAndTheSenderIsTo
   ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
   DriveRounds(50);
   EXPECT_EQ(texts.received, std::vector<std::string>{WriteXml(*deepest)});
+}
+
+// A host that builds its chunk with its own implementation of the node interface is told so, and what it sends
+// with the library's nodes next still goes out.
+TEST_F(SessionTest, AHostsOwnNodeIsNotSentAndTheSenderIsTold) {
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
+  testing::ForeignNode foreign;
+  ::testing::internal::CaptureStderr();
+  a.Send(&foreign);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MyBot: Chunk not sent: the node is not one of this library's XML nodes\n");
+  EXPECT_EQ(foreign.calls, 0);
+  SendChunk(a, "next");
+  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty(); }));
+  DriveRounds(50);
+  EXPECT_EQ(texts.received, std::vector<std::string>{Expected("next")});
 }
 
 TEST_F(SessionTest, AfterStopNothingIsDeliveredAndNoPassIsMade) {

@@ -120,7 +120,7 @@ void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientI
   for (std::size_t size : {std::size_t{200}, std::size_t{4096}}) {
     XmlDocumentPtr chunk = MakeChunk(size, true);
     const silc::Bytes message =
-        EncodeChunkMessage(OutgoingChunkText(NodeFace(chunk->RootElement()), PlaceholderMaps("ME")));
+        EncodeChunkMessage(OutgoingChunkText(NodeFace(chunk->RootElement()), PlaceholderMaps("ME")).value());
     const silc::Bytes unsignedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel);
     const silc::Bytes signedPayload = *key.Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel, &signer);
     const int rounds = 2000;
@@ -172,7 +172,7 @@ int main() {
     const int rounds = size > 10000 ? 500 : 5000;
     silc::Bytes payload;
     const Figures send = Measure(rounds, [&] {
-      const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, placeholders));
+      const silc::Bytes message = EncodeChunkMessage(OutgoingChunkText(node, placeholders).value());
       payload = std::move(*key->Encrypt(SilcDataTransfer::kDataFlag, message, sender, channel));
     });
     const Figures receive = Measure(rounds, [&] {

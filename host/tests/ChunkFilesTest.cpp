@@ -7,7 +7,6 @@
 #include <string>
 
 #include "host/tests/FileDirTest.h"
-#include "xml/XmlText.h"
 
 namespace Kestrova::host {
 namespace {
@@ -21,11 +20,11 @@ TEST_F(ChunkFilesTest, ReadsOneChunkPerFileAndOnePerInputLine) {
   std::istringstream input("<chunk n=\"2\" />\n\n<chunk n=\"3\" />\n");
   const std::string file = File("one.xml", "<?xml version=\"1.0\"?>\n<chunk n=\"1\">\n  <a />\n</chunk>\n");
   auto loaded = LoadChunks({file, "-"}, input);
-  ASSERT_TRUE((std::holds_alternative<std::vector<XmlDocumentPtr>>(loaded)));
-  const auto& chunks = std::get<std::vector<XmlDocumentPtr>>(loaded);
+  ASSERT_TRUE((std::holds_alternative<std::vector<XmlNodePtr>>(loaded)));
+  const auto& chunks = std::get<std::vector<XmlNodePtr>>(loaded);
   ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_EQ(WriteXml(*chunks[0]->RootElement()), "<chunk n=\"1\"><a /></chunk>");
-  EXPECT_EQ(WriteXml(*chunks[2]->RootElement()), "<chunk n=\"3\" />");
+  EXPECT_EQ(WriteXml(QueryFace<KIXMLNode1>(chunks[0]->FirstChildElement())), "<chunk n=\"1\"><a /></chunk>");
+  EXPECT_EQ(WriteXml(QueryFace<KIXMLNode1>(chunks[2]->FirstChildElement())), "<chunk n=\"3\" />");
 }
 
 TEST_F(ChunkFilesTest, NamesTheFileOrLineThatHoldsNoChunk) {

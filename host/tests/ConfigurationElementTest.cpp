@@ -3,29 +3,27 @@
 
 #include <gtest/gtest.h>
 
-#include "xml/XmlText.h"
-
 namespace Kestrova::host {
 namespace {
 
 TEST(ConfigurationElement, HoldsTheGivenSettingsAsTextChildren) {
   Options options;
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options)), "<configuration />");
+  EXPECT_EQ(WriteXml(ConfigurationElement(options).get()), "<configuration />");
   options.channel = "c";
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options)), "<configuration><channel>c</channel></configuration>");
+  EXPECT_EQ(WriteXml(ConfigurationElement(options).get()), "<configuration><channel>c</channel></configuration>");
   options.server = "[::1]:7000";
   options.channel = "a & b";
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options)),
+  EXPECT_EQ(WriteXml(ConfigurationElement(options).get()),
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel></configuration>");
   options.sign = true;
   options.trustedKeys = "/etc/kss/trusted";
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options)),
+  EXPECT_EQ(WriteXml(ConfigurationElement(options).get()),
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel><sign>yes</sign>"
             "<trusted-keys>/etc/kss/trusted</trusted-keys></configuration>");
   options = Options{};
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options, {"s3cret", std::nullopt})),
+  EXPECT_EQ(WriteXml(ConfigurationElement(options, {"s3cret", std::nullopt}).get()),
             "<configuration><channel-secret>s3cret</channel-secret></configuration>");
-  EXPECT_EQ(WriteXml(*ConfigurationElement(options, {std::nullopt, "open sesame"})),
+  EXPECT_EQ(WriteXml(ConfigurationElement(options, {std::nullopt, "open sesame"}).get()),
             "<configuration><server-passphrase>open sesame</server-passphrase></configuration>");
 }
 

@@ -7,7 +7,6 @@
 
 #include "host/ConfigurationElement.h"
 #include "host/tests/FileDirTest.h"
-#include "xml/XmlText.h"
 
 namespace Kestrova::host {
 namespace {
@@ -56,15 +55,15 @@ TEST(WipeSecrets, OverwritesTheSecretsInTheConfigurationAndNothingElse) {
   options.channel = "room";
   auto configuration = ConfigurationElement(options, {"s3cret", "pass"});
   WipeSecrets(*configuration);
-  const char* secret = configuration->FirstChildElement("channel-secret")->FirstChild()->Value();
+  const char* secret = configuration->FirstChild("channel-secret")->FirstChild()->Value();
   EXPECT_EQ(std::string(secret, 6), std::string(6, '\0'));
-  const char* passphrase = configuration->FirstChildElement("server-passphrase")->FirstChild()->Value();
+  const char* passphrase = configuration->FirstChild("server-passphrase")->FirstChild()->Value();
   EXPECT_EQ(std::string(passphrase, 4), std::string(4, '\0'));
-  EXPECT_EQ(WriteXml(*configuration->FirstChildElement("channel")), "<channel>room</channel>");
+  EXPECT_EQ(WriteXml(configuration->FirstChild("channel")), "<channel>room</channel>");
 
   auto without = ConfigurationElement(options);
   WipeSecrets(*without);  // nothing to wipe
-  EXPECT_EQ(WriteXml(*without), "<configuration><channel>room</channel></configuration>");
+  EXPECT_EQ(WriteXml(without.get()), "<configuration><channel>room</channel></configuration>");
 }
 
 }  // namespace

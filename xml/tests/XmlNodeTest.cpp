@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "xml/Xml.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlText.h"
+#include "xml/tests/ForeignNode.h"
 
 namespace Kestrova {
 namespace {
@@ -232,13 +234,13 @@ TEST(XmlNode, CloneNodeAndDeleterFreeWholeTrees) {
   EXPECT_TRUE(copy->NoChildren());
 }
 
-// Every operation that puts a node into a tree, given each kind of node a host can hand in: none may fail an
-// assertion of the engine or make a cycle; each either places its copy (or, for LinkEndChild, the node) or
-// yields null and changes nothing.
+// Every operation that puts a node into a tree, given each kind of node a host can hand in (its own
+// implementation of KIXMLNode1 too): none may fail an assertion of the engine or make a cycle; each either places
+// its copy (or, for LinkEndChild, the node) or yields null and changes nothing.
 TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
   enum class Op { kEnd, kBefore, kAfter, kReplace, kLink };
   enum class Arg { kOwnDocument, kOtherDocument, kOtherDocumentsNode, kParented, kItself, kAncestor, kLoose,
-                   kLooseTree, kLooseDeclaration, kLooseComment, kLooseText, kLooseUnknown };
+                   kLooseTree, kLooseDeclaration, kLooseComment, kLooseText, kLooseUnknown, kForeign };
   const struct {
     Op op;
     Arg arg;
@@ -277,6 +279,11 @@ TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
       {Op::kLink, Arg::kLoose, "<r><a><b /><x /></a><c /></r>"},
       {Op::kLink, Arg::kLooseDeclaration, "<r><a><b /><?xml version=\"1.0\" ?></a><c /></r>"},
       {Op::kLink, Arg::kLooseText, "<r><a><b />t</a><c /></r>"},
+      {Op::kEnd, Arg::kForeign, nullptr},
+      {Op::kBefore, Arg::kForeign, nullptr},
+      {Op::kAfter, Arg::kForeign, nullptr},
+      {Op::kReplace, Arg::kForeign, nullptr},
+      {Op::kLink, Arg::kForeign, nullptr},
   };
   for (const auto& c : cases) {
     const auto row = ::testing::Message() << "op " << static_cast<int>(c.op) << ", arg " << static_cast<int>(c.arg);
@@ -285,6 +292,7 @@ TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
     KIXMLNode1* root = Root(*doc);
     KIXMLNode1* a = root->FirstChild();
     KIXMLNode1* b = a->FirstChild();
+    testing::ForeignNode foreign;
     const bool onReference = c.op == Op::kBefore || c.op == Op::kAfter || c.op == Op::kReplace;
     XmlOwned<TiXmlNode> loose;
     KIXMLNode1* arg = nullptr;
@@ -301,6 +309,7 @@ TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
       case Arg::kLooseComment: loose.reset(new TiXmlComment("n")); break;
       case Arg::kLooseText: loose.reset(new TiXmlText("t")); break;
       case Arg::kLooseUnknown: loose.reset(new TiXmlUnknown); loose->SetValue("!x"); break;
+      case Arg::kForeign: arg = &foreign; break;
     }
     if (loose) arg = NodeFace(loose.get());
     // Linking into the free tree's own node would close a cycle.
@@ -326,7 +335,26 @@ TEST(XmlNode, StructuralOperationsTakeAnyNodeWithoutBreakingATree) {
       EXPECT_EQ(WriteXml(*doc), c.tree) << row;
     }
     EXPECT_EQ(WriteXml(*other), "<o><p /></o>") << row;
+    EXPECT_EQ(foreign.calls, 0) << row;
   }
+}
+
+// A host's own node is no child of any engine node and stands for no engine node: it is refused wherever a
+// child is named, and never called.
+TEST(XmlNode, AHostsOwnNodeIsRefusedAsTheChildNamedAndNeverCalled) {
+  auto doc = Parse("<r><a/></r>");
+  KIXMLNode1* root = Root(*doc);
+  KIXMLNode1* a = root->FirstChild();
+  testing::ForeignNode foreign;
+  EXPECT_EQ(root->InsertBeforeChild(&foreign, a), nullptr);
+  EXPECT_EQ(root->InsertAfterChild(&foreign, a), nullptr);
+  EXPECT_EQ(root->ReplaceChild(&foreign, a), nullptr);
+  EXPECT_FALSE(root->RemoveChild(&foreign));
+  EXPECT_EQ(EngineNode(&foreign), nullptr);
+  EXPECT_EQ(WriteXml(&foreign), "");
+  DeleteNode(&foreign);
+  EXPECT_EQ(WriteXml(*doc), "<r><a /></r>");
+  EXPECT_EQ(foreign.calls, 0);
 }
 
 }  // namespace
