@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reading the settings from the host's configuration node.
+#include <openssl/crypto.h>
+
+#include <string>
+#include <vector>
+
 #include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
@@ -27,6 +32,23 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
   if (const char* value = SettingText(configuration, "channel")) TakeChannelSetting(value);
   if (const char* value = SettingText(configuration, "sign")) sign = value;
   if (const char* value = SettingText(configuration, "trusted-keys")) trustedKeysDirectory = value;
+  if (const char* value = SettingText(configuration, "reconnect")) reconnect = std::string_view(value) == "yes";
+  if (const char* value = SettingText(configuration, "fallback-servers")) {
+    std::vector<std::string> servers;
+    for (std::string_view rest = value; !rest.empty();) {
+      const std::size_t space = rest.find_first_of(" \t\r\n");
+      const std::string_view word = rest.substr(0, space);
+      rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+      if (word.empty()) continue;
+      if (!silc::client::ParseServerAddress(word)) {
+        WriteLine(stderr, {"MyBot: Bad fallback-servers setting: \"", word,
+                           "\" is no server; give host, host:port or [address]:port, separated by spaces"});
+        return false;
+      }
+      servers.emplace_back(word);
+    }
+    fallbackServers = std::move(servers);
+  }
   if (configuration->FirstChild("server-passphrase") != nullptr) {
     serverPassphrase.Wipe();
     const char* value = SettingText(configuration, "server-passphrase");
@@ -47,6 +69,12 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
     }
   }
   return true;
+}
+
+void SilcDataTransfer::ForgetChannelSecret() {
+  OPENSSL_cleanse(channelSecret.data(), channelSecret.size());
+  channelSecret.clear();
+  channelSecret.shrink_to_fit();
 }
 
 // A longer name would be cut on its way to the server and meet another on one channel; it is refused, and

@@ -82,7 +82,7 @@ KeyPairPaths KeyPairIn(std::string_view directory) {
   return {base + "pub", base + "prv"};
 }
 
-std::string ServerKeyPath(std::string_view directory, const ServerAddress& server) {
+std::string ServerKeyPath(std::string_view directory, const silc::client::ServerAddress& server) {
   return std::string(directory) + "/KSS-SILC-Server." + EncodeHost(server.host) + "." + std::to_string(server.port) +
          ".pub";
 }

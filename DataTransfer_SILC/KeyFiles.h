@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "DataTransfer_SILC/ServerAddress.h"
+#include "silc/client/ServerAddress.h"
 #include "silc/core/Bytes.h"
 
 namespace Kestrova {
@@ -21,7 +21,7 @@ KeyPairPaths KeyPairIn(std::string_view directory);
 // directory + "/KSS-SILC-Server." + host + "." + port + ".pub", with every byte of the host other than letters,
 // digits, "-" and "." written as "%XX", so that each server has a file of its own and no host text can name a
 // file elsewhere.
-std::string ServerKeyPath(std::string_view directory, const ServerAddress& server);
+std::string ServerKeyPath(std::string_view directory, const silc::client::ServerAddress& server);
 
 enum class ServerKeyCheck {
   Recorded,     // no key was recorded for the server: the presented one now is

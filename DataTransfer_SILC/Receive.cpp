@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Channel messages from other instances: chat lines echoed, chunks handed to their subscribers.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "DataTransfer_SILC/ChunkMessage.h"
 #include "DataTransfer_SILC/ChunkText.h"
 #include "DataTransfer_SILC/Output.h"
+#include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
 #include "xml/XmlNode.h"
@@ -12,13 +15,21 @@
 
 namespace Kestrova {
 
-void SilcDataTransfer::HandleChannelMessage(std::string_view senderNickname, silc::ByteView senderId,
-                                            std::uint16_t flags, silc::ByteView message,
-                                            const silc::client::SignatureCheck& signature) {
+bool SilcDataTransfer::AdmitChunk(std::string_view senderNickname, std::uint16_t flags,
+                                  const silc::client::SignatureCheck& signature) {
+  const auto refusal = JudgeChunk(trustedKeys ? &*trustedKeys : nullptr, (flags & kSignedFlag) != 0, signature);
+  if (refusal) refusals.Report(senderNickname, *refusal);
+  return !refusal;
+}
+
+// The text of a chunk is read where it lies, in the message or the entity its fragments made.
+void SilcDataTransfer::HandleMessage(std::string_view senderNickname, std::uint16_t flags, silc::ByteView message,
+                                     const silc::client::SignatureCheck& signature) {
   if (flags & kDataFlag) {
-    const auto refusal = JudgeChunk(trustedKeys ? &*trustedKeys : nullptr, (flags & kSignedFlag) != 0, signature);
-    if (refusal) return refusals.Report(senderNickname, *refusal);
-    HandleDataMessage(senderNickname, senderId, message);
+    std::string inflated;
+    const DecodedChunk chunk = DecodeChunkMessage(message, inflated, Installation().maxChunkBytes);
+    if (chunk.outcome == DecodedChunk::Outcome::TooLarge) return refusals.Report(senderNickname, ChunkRefusal::TooLarge);
+    if (chunk.outcome == DecodedChunk::Outcome::Chunk) DeliverChunkText(chunk.text);
   } else if (flags & kSignedFlag) {
     HandleSignedLine(senderNickname, silc::AsText(message), signature);
   } else {

@@ -12,9 +12,12 @@
 
 namespace Kestrova {
 
+// Without reconnection a chunk goes only on the joined channel; with it, chunks also wait while the session is
+// away, up to the bound of what may wait.
 void SilcDataTransfer::Send(KIXMLNode1* node) {
-  if (client == nullptr || connection == nullptr || joinedChannel == nullptr || stopped || node == nullptr) return;
-  if (!ChannelIsPrivateEnough()) return;
+  if (!session || stopped || node == nullptr) return;
+  if (!reconnect && joinedChannel == nullptr) return;
+  if (privateChannel && !session->Private()) return;  // no private key: nothing is sent, as said at the join
   const std::optional<std::string> written = OutgoingChunkText(node, Placeholders());
   if (!written) {
     // A host's own implementation of the node interface: its text cannot be known without trusting it.
@@ -37,7 +40,11 @@ void SilcDataTransfer::Send(KIXMLNode1* node) {
     return;
   }
   const std::uint16_t flags = sign == "yes" ? kDataFlag | kSignedFlag : kDataFlag;
-  client->SendChannelEntity(connection, joinedChannel, flags, std::move(message));
+  const std::size_t size = message.size();
+  if (session->Send(flags, std::move(message)) == silc::client::ChannelSession::SendOutcome::QueueFull)
+    WriteLine(stderr, {"MyBot: Chunk not sent: its ", std::to_string(size), " bytes would pass the ",
+                       std::to_string(Installation().maxQueueBytes),
+                       " bytes that may wait for the connection to come back; KSS_SILC_MAX_QUEUE sets that limit"});
 }
 
 }  // namespace Kestrova

@@ -20,7 +20,8 @@ void SilcDataTransfer::AnswerAuthentication(AuthMethod requested, silc::client::
     const silc::ByteView data = requested == AuthMethod::Passphrase ? serverPassphrase.View() : silc::ByteView{};
     completion(true, requested, data, context);
   }
-  serverPassphrase.Wipe();
+  // A session that reconnects answers again on every connection: it keeps the passphrase until Stop.
+  if (!reconnect) serverPassphrase.Wipe();
 }
 
 void SilcDataTransfer::SayAuthenticationRefused() const {

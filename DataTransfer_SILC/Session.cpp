@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// Bringing the SILC session up and serving it: the client with the user's names and the key pair from the host's
-// key directory, and the connection to the configured server.
+// Bringing the SILC session up and serving it: the session with its servers and channel, a client with the user's
+// names and the key pair from the host's key directory.
 #include <cstdio>
 
 #include "ContainerImplementations/ObjectBaseList.h"
 #include "DataTransfer_SILC/ChannelName.h"
+#include "DataTransfer_SILC/ChunkAssembly.h"
 #include "DataTransfer_SILC/KeyFiles.h"
-#include "DataTransfer_SILC/Operations.h"
 #include "DataTransfer_SILC/Output.h"
+#include "DataTransfer_SILC/SessionEvents.h"
 #include "DataTransfer_SILC/Settings.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/Client.h"
@@ -24,15 +25,29 @@ bool SilcDataTransfer::BringUp() {
   if (channelName.empty()) channelName = DefaultChannelName();
   if (!trustedKeysDirectory.empty() && !trustedKeys) trustedKeys = TrustedKeys::Load(trustedKeysDirectory);
   if (!silc::client::LibraryInit()) return false;
-  if (StartClient()) return true;
-  // A client left over from a failed attempt is not used again: the next attempt makes a new one.
-  delete client;
+  if (StartSession()) return true;
+  // A session left over from a failed attempt is not used again: the next attempt makes a new one.
+  session.reset();
   client = nullptr;
   return false;
 }
 
-bool SilcDataTransfer::StartClient() {
-  client = silc::client::Client::Create(ClientOperationsTable(), nullptr, this).release();
+void SilcDataTransfer::MakeSession() {
+  silc::client::ChannelSession::Settings settings;
+  // Configure took only fallback servers that read; the server setting is read at the bring-up.
+  if (auto address = silc::client::ParseServerAddress(server)) settings.servers.push_back(*address);
+  for (const std::string& text : fallbackServers) settings.servers.push_back(*silc::client::ParseServerAddress(text));
+  settings.channel = channelName;
+  settings.reconnect = reconnect;
+  settings.maxAwayBytes = Installation().maxQueueBytes;
+  settings.assembly = ChunkAssemblyLimits(Installation().maxChunkBytes);
+  if (!events_) events_ = std::make_unique<TransferEvents>(*this);
+  session = std::make_unique<silc::client::ChannelSession>(std::move(settings), *events_);
+  client = &session->GetClient();
+}
+
+bool SilcDataTransfer::StartSession() {
+  MakeSession();
   client->SetUserName(silc::client::UserName());
   client->SetHostName(silc::client::HostName());
   client->SetRealName(silc::client::RealName());
@@ -40,7 +55,16 @@ bool SilcDataTransfer::StartClient() {
     std::perror("Could not init client");
     return false;
   }
-  return LoadKeys() && Connect();
+  if (!LoadKeys()) return false;
+  if (!silc::client::ParseServerAddress(server)) {
+    WriteLine(stderr, {"MyBot: Bad server setting \"", server, "\": give host, host:port or [address]:port"});
+    return false;
+  }
+  if (!channelSecret.empty()) session->SetChannelSecret(silc::AsBytes(channelSecret));
+  ForgetChannelSecret();
+  session->Start();
+  started = true;
+  return true;
 }
 
 bool SilcDataTransfer::LoadKeys() {
@@ -77,30 +101,17 @@ bool SilcDataTransfer::LoadKeys() {
   return false;
 }
 
-bool SilcDataTransfer::Connect() {
-  const auto address = ParseServerAddress(server);
-  if (!address) {
-    WriteLine(stderr, {"MyBot: Bad server setting \"", server, "\": give host, host:port or [address]:port"});
-    return false;
-  }
-  serverAddress = *address;
-  client->ConnectToServer(serverAddress.host, serverAddress.port, this);
-  started = true;
-  return true;
-}
-
 void SilcDataTransfer::RunSchedulerPass() {
-  if (!started || stopped || client == nullptr) return;
+  if (!started || stopped || !session) return;
   inPass = true;
-  client->RunOnce();
+  session->RunOnce();
   inPass = false;
-  ExpireAssemblies();
-  ReleaseStoppedClient();
+  ReleaseStoppedSession();
 }
 
-void SilcDataTransfer::ReleaseStoppedClient() {
-  if (!stopped || inPass || client == nullptr) return;
-  delete client;
+void SilcDataTransfer::ReleaseStoppedSession() {
+  if (!stopped || inPass || !session) return;
+  session.reset();
   client = nullptr;
   connection = nullptr;
   joinedChannel = nullptr;

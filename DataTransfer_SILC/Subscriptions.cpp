@@ -20,25 +20,32 @@ void SilcDataTransfer::Subscribe(KIChunkReceiver* receiver, const KUID& id) {
 // which the following RunStep calls drive.
 void SilcDataTransfer::Stop() {
   subscribers.clear();
-  partials.Clear();
-  if (client == nullptr) return;
+  if (!session) return;
   ForgetChannelSecret();
   serverPassphrase.Wipe();
-  if (!stopped) drain = client->StopAndDrain(stopDrainLimit);
+  if (!stopped) {
+    drain = session->StopAndDrain(stopDrainLimit);
+    if (const std::size_t waiting = session->UnsentAtStop(); waiting > 0) {
+      chunksNotSent += waiting;
+      WriteLine(stderr, {"MyBot: ", std::to_string(waiting),
+                         " chunks were not sent: they waited for the connection to come back when Stop came"});
+    }
+  }
   stopped = true;
-  ReleaseStoppedClient();
+  ReleaseStoppedSession();
 }
 
 // 0.0 while chunks that Send accepted are still going out, 1.0 once the server has them all, -1.0 when some
-// never reached it (said once on the error stream).
+// never reached it (said once on the error stream), also when a broken connection or a Stop while away lost some.
 float SilcDataTransfer::StepDrain() {
   if (drain) {
     drain->Step();
     if (!drain->Done()) return 0.0f;
-    chunksNotSent = drain->UnsentMessages();
+    const std::size_t unsent = drain->UnsentMessages();
     drain.reset();
-    if (chunksNotSent > 0) {
-      WriteLine(stderr, {"MyBot: ", std::to_string(chunksNotSent),
+    chunksNotSent += unsent;
+    if (unsent > 0) {
+      WriteLine(stderr, {"MyBot: ", std::to_string(unsent),
                          " chunks accepted before Stop did not reach the server: it took no more within ",
                          std::to_string(stopDrainLimit.count()), " s or closed the connection"});
     }

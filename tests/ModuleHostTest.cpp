@@ -197,7 +197,8 @@ TEST_F(ModuleHostTest, ConfigureReadsTheSettingsThroughTheNodeSlotsOnly) {
   EXPECT_TRUE(Configuration()->Configure(&root));
   EXPECT_EQ(calls, (std::vector<std::string>{"FirstChild server", "FirstChild", "Type", "Value 127.0.0.1:7000",
                                              "FirstChild channel", "FirstChild", "Type", "FirstChild sign",
-                                             "FirstChild trusted-keys", "FirstChild server-passphrase",
+                                             "FirstChild trusted-keys", "FirstChild reconnect",
+                                             "FirstChild fallback-servers", "FirstChild server-passphrase",
                                              "FirstChild channel-secret"}));
 }
 

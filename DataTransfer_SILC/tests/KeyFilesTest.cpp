@@ -21,7 +21,7 @@ TEST(KeyFiles, KeyPairLivesInTheDirectory) {
 
 TEST(KeyFiles, EveryServerHasItsOwnRecordInsideTheDirectory) {
   const struct {
-    ServerAddress server;
+    silc::client::ServerAddress server;
     const char* path;
   } cases[] = {
       {{"silc.example.net", 706}, "/k/KSS-SILC-Server.silc.example.net.706.pub"},

@@ -18,6 +18,7 @@
 #include "xml/XmlText.h"
 #include "silc/keys/KeyFiles.h"
 #include "silc/wire/Mime.h"
+#include "silc/wire/Notify.h"
 #include "silc/wire/Partial.h"
 
 namespace Kestrova {
@@ -65,6 +66,7 @@ std::vector<silc::Bytes> Fragments(const silc::Bytes& message, std::size_t room)
 class ReceiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    transfer.MakeSession();
     transfer.ownClientId = "ME01";
     transfer.Subscribe(&a, kKind);
     transfer.Subscribe(&b, kKind);
@@ -73,6 +75,18 @@ class ReceiveTest : public ::testing::Test {
 
   static std::string Chunk(const std::string& attributes, const std::string& content = "") {
     return "<chunk id=\"" + std::string(kKindText) + "\"" + attributes + (content.empty() ? " />" : ">" + content + "</chunk>");
+  }
+
+  // A channel message as the session gets it from the client library.
+  void Feed(std::string_view nickname, const silc::Bytes& sender, std::uint16_t flags, silc::ByteView message,
+            const SignatureCheck& signature = {}) {
+    silc::client::ClientEntry entry{sender, std::string(nickname)};
+    transfer.session->ChannelMessageArrived(entry, flags, message, signature);
+  }
+  // The member left the channel.
+  void Leave(const silc::Bytes& member) {
+    silc::client::ClientEntry entry{member, "gone"};
+    transfer.session->NotificationArrived({static_cast<std::uint16_t>(silc::wire::NotifyType::Leave), {}, &entry});
   }
 
   SilcDataTransfer transfer;
@@ -109,7 +123,7 @@ TEST_F(ReceiveTest, ChatLinesShowTheSenderAndTheMessageWithItsControlCharactersM
   for (const auto& c : cases) {
     CaptureStdout();
     CaptureStderr();
-    transfer.HandleChannelMessage(c.nickname, kBob, c.flags, silc::AsBytes(c.text), {c.signature, {}, {}});
+    Feed(c.nickname, kBob, c.flags, silc::AsBytes(c.text), {c.signature, {}, {}});
     EXPECT_EQ(GetCapturedStdout(), c.line);
     EXPECT_EQ(GetCapturedStderr(), c.error) << c.line;
   }
@@ -139,8 +153,8 @@ TEST_F(ReceiveTest, DataMessagesAreChunksSignedOrNotUnlessTheirSignatureFails) {
     log.clear();
     CaptureStdout();
     CaptureStderr();
-    transfer.HandleChannelMessage("bob", kBob, c.flags, message, c.signature);
-    transfer.HandleChannelMessage("bob", kBob, c.flags, message, c.signature);
+    Feed("bob", kBob, c.flags, message, c.signature);
+    Feed("bob", kBob, c.flags, message, c.signature);
     EXPECT_EQ(GetCapturedStdout(), "") << c.what;
     EXPECT_EQ(GetCapturedStderr(), c.error) << c.what;
     EXPECT_EQ(log.size(), c.delivered ? 4u : 0u) << c.what;
@@ -151,13 +165,13 @@ TEST_F(ReceiveTest, DataMessagesAreChunksSignedOrNotUnlessTheirSignatureFails) {
   const auto fragments = Fragments(EncodeChunkMessage(Chunk("", std::string(3000, 'k'))), 1000);
   log.clear();
   for (const silc::Bytes& fragment : fragments)
-    transfer.HandleChannelMessage("carol", kCarol, kData | kSigned, fragment, {SignatureStatus::NoKey, {}, {}});
+    Feed("carol", kCarol, kData | kSigned, fragment, {SignatureStatus::NoKey, {}, {}});
   EXPECT_EQ(log.size(), 2u);
   log.clear();
   CaptureStderr();
   for (std::size_t i = 0; i < fragments.size(); ++i) {
     const SignatureStatus status = i == 1 ? SignatureStatus::Failed : SignatureStatus::Verified;
-    transfer.HandleChannelMessage("carol", kCarol, kData | kSigned, fragments[i], {status, key, {}});
+    Feed("carol", kCarol, kData | kSigned, fragments[i], {status, key, {}});
   }
   EXPECT_TRUE(log.empty());
   EXPECT_NE(GetCapturedStderr().find("Chunk from carol dropped: its signature does not verify"), std::string::npos);
@@ -166,7 +180,7 @@ TEST_F(ReceiveTest, DataMessagesAreChunksSignedOrNotUnlessTheirSignatureFails) {
 TEST_F(ReceiveTest, DataMessagesReachTheSubscribersOfTheirKindInOrder) {
   CaptureStdout();
   const silc::Bytes message = EncodeChunkMessage(Chunk(" n=\"1\""));
-  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, message, {});
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, message, {});
   EXPECT_EQ(GetCapturedStdout(), "");
   const std::string written = Chunk(" n=\"1\"");
   EXPECT_EQ(log, (std::vector<std::string>{"a: " + written, "b: " + written}));
@@ -257,8 +271,8 @@ TEST_F(ReceiveTest, CompressedChunksAreDeliveredUpToTheLargestChunkAndLargerChun
   };
   const std::string twoMiB = chunkOf(std::size_t{2} << 20);
   CaptureStderr();
-  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, CompressedChunkMessage(opening), {});
-  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, CompressedChunkMessage(twoMiB), {});
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, CompressedChunkMessage(opening), {});
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, CompressedChunkMessage(twoMiB), {});
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2].size(), std::string("a: ").size() + twoMiB.size());
   EXPECT_EQ(GetCapturedStderr(), "");
@@ -266,16 +280,16 @@ TEST_F(ReceiveTest, CompressedChunksAreDeliveredUpToTheLargestChunkAndLargerChun
   log.clear();
   const silc::Bytes beyond = CompressedChunkMessage(chunkOf(largest + 1));
   CaptureStderr();
-  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, beyond, {});
-  transfer.HandleChannelMessage("bob", kBob, SilcDataTransfer::kDataFlag, beyond, {});
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, beyond, {});
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, beyond, {});
   const silc::Bytes oversizedFragment =
       silc::wire::EncodePartialFragment({"big", 1, {}}, silc::Bytes(largest + 1, 'f'));
-  transfer.HandleChannelMessage("carol", kCarol, SilcDataTransfer::kDataFlag, oversizedFragment, {});
+  Feed("carol", kCarol, SilcDataTransfer::kDataFlag, oversizedFragment, {});
   EXPECT_TRUE(log.empty());
   const std::string limit = std::to_string(largest) + " bytes; KSS_SILC_MAX_CHUNK sets that limit\n";
   EXPECT_EQ(GetCapturedStderr(), "MyBot: Chunk from bob dropped: it is larger than the largest chunk of " + limit +
                                      "MyBot: Chunk from carol dropped: it is larger than the largest chunk of " + limit);
-  EXPECT_EQ(transfer.partials.HeldBytes(), 0u);
+  EXPECT_EQ(transfer.session->Partials().HeldBytes(), 0u);
 }
 
 // Fragments of one sender in any order make the chunk, which is delivered once, when the last one arrives, as the
@@ -284,30 +298,29 @@ TEST_F(ReceiveTest, FragmentedChunksAreDeliveredWhenComplete) {
   const std::string text = Chunk(" n=\"big\"", std::string(3000, 't'));
   const auto fragments = Fragments(EncodeChunkMessage(text), 1000);
   ASSERT_EQ(fragments.size(), 4u);
-  for (std::size_t i : {3, 0, 2}) transfer.HandleDataMessage("bob", kBob, fragments[i]);
-  transfer.HandleDataMessage("carol", kCarol, fragments[1]);
+  for (std::size_t i : {3, 0, 2}) Feed("bob", kBob, SilcDataTransfer::kDataFlag, fragments[i]);
+  Feed("carol", kCarol, SilcDataTransfer::kDataFlag, fragments[1]);
   EXPECT_TRUE(log.empty()) << "another sender's fragment does not complete the chunk";
-  transfer.HandleDataMessage("bob", kBob, EncodeChunkMessage(Chunk(" n=\"small\"")));
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, EncodeChunkMessage(Chunk(" n=\"small\"")));
   EXPECT_EQ(log.size(), 2u);
-  transfer.HandleDataMessage("bob", kBob, fragments[1]);
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, fragments[1]);
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2], "a: " + text);
-  transfer.HandleDataMessage("bob", kBob, fragments[1]);
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, fragments[1]);
   EXPECT_EQ(log.size(), 4u) << "a late duplicate starts over and delivers nothing";
 }
 
 TEST_F(ReceiveTest, AMemberThatLeavesMidChunkLeavesNothingBehind) {
   const auto fragments = Fragments(EncodeChunkMessage(Chunk("", std::string(3000, 'l'))), 1000);
-  for (std::size_t i = 0; i + 1 < fragments.size(); ++i) transfer.HandleDataMessage("bob", kBob, fragments[i]);
-  transfer.HandleDataMessage("carol", kCarol, fragments[0]);
-  EXPECT_EQ(transfer.partials.Assemblies(), 2u);
-  transfer.OnMemberGone(kBob);
-  EXPECT_EQ(transfer.partials.Assemblies(), 1u);
-  transfer.HandleDataMessage("bob", kBob, fragments.back());
+  for (std::size_t i = 0; i + 1 < fragments.size(); ++i) Feed("bob", kBob, SilcDataTransfer::kDataFlag, fragments[i]);
+  Feed("carol", kCarol, SilcDataTransfer::kDataFlag, fragments[0]);
+  EXPECT_EQ(transfer.session->Partials().Assemblies(), 2u);
+  Leave(kBob);
+  EXPECT_EQ(transfer.session->Partials().Assemblies(), 1u);
+  Feed("bob", kBob, SilcDataTransfer::kDataFlag, fragments.back());
   EXPECT_TRUE(log.empty());
   transfer.Stop();
-  EXPECT_EQ(transfer.partials.Assemblies(), 0u) << "Stop ends every assembly";
-  EXPECT_EQ(transfer.partials.HeldBytes(), 0u);
+  EXPECT_EQ(transfer.session, nullptr) << "Stop ends the session, every assembly with it";
 }
 
 TEST_F(ReceiveTest, AStopDuringADeliveryEndsItAndANewSubscriptionWaitsForTheNextChunk) {
@@ -379,8 +392,8 @@ TEST_F(TrustedKeysTest, OnlySignedChunksOfTrustedSignersAreDelivered) {
     log.clear();
     CaptureStdout();
     CaptureStderr();
-    transfer.HandleChannelMessage("bob", kBob, c.flags, message, c.signature);
-    transfer.HandleChannelMessage("bob", kBob, c.flags, message, c.signature);  // a second refusal says nothing
+    Feed("bob", kBob, c.flags, message, c.signature);
+    Feed("bob", kBob, c.flags, message, c.signature);  // a second refusal says nothing
     EXPECT_EQ(GetCapturedStdout(), "") << c.what;
     EXPECT_EQ(GetCapturedStderr(), c.error) << c.what;
     EXPECT_EQ(log.size(), c.delivered ? 4u : 0u) << c.what;
@@ -388,7 +401,7 @@ TEST_F(TrustedKeysTest, OnlySignedChunksOfTrustedSignersAreDelivered) {
 
   // Chat lines are not chunks: they are shown as without trusted keys.
   CaptureStdout();
-  transfer.HandleChannelMessage("bob", kBob, 0, silc::AsBytes("hello"), {});
+  Feed("bob", kBob, 0, silc::AsBytes("hello"), {});
   EXPECT_EQ(GetCapturedStdout(), "<bob> hello\n");
 }
 
@@ -400,13 +413,13 @@ TEST_F(TrustedKeysTest, FragmentsAreTrustedOneByOne) {
   const auto fragments = Fragments(EncodeChunkMessage(Chunk("", std::string(3000, 's'))), 1000);
   CaptureStderr();
   for (const silc::Bytes& fragment : fragments)
-    transfer.HandleChannelMessage("bob", kBob, kData | kSigned, fragment, trusted);
+    Feed("bob", kBob, kData | kSigned, fragment, trusted);
   EXPECT_EQ(log.size(), 2u);
 
   log.clear();
   for (std::size_t i = 0; i + 1 < fragments.size(); ++i)
-    transfer.HandleChannelMessage("bob", kBob, kData | kSigned, fragments[i], trusted);
-  transfer.HandleChannelMessage("bob", kBob, kData, fragments.back(), {});
+    Feed("bob", kBob, kData | kSigned, fragments[i], trusted);
+  Feed("bob", kBob, kData, fragments.back(), {});
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(GetCapturedStderr(), "MyBot: Chunk from bob dropped: it is not signed\n");
 }
@@ -415,7 +428,7 @@ TEST_F(TrustedKeysTest, AFloodOfRefusalsWritesABoundedNumberOfLines) {
   const silc::Bytes message = EncodeChunkMessage(Chunk(""));
   CaptureStderr();
   for (std::size_t i = 0; i < 3 * RefusalReport::kMaxReported; ++i)
-    transfer.HandleChannelMessage("flooder" + std::to_string(i), kBob, SilcDataTransfer::kDataFlag, message, {});
+    Feed("flooder" + std::to_string(i), kBob, SilcDataTransfer::kDataFlag, message, {});
   const std::string errors = GetCapturedStderr();
   EXPECT_EQ(static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')), RefusalReport::kMaxReported + 1);
   EXPECT_TRUE(log.empty());

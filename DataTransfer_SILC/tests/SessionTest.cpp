@@ -262,7 +262,7 @@ TEST_F(SessionTest, ChunksOfAnySizeArriveWholeInTheOrderSent) {
   ASSERT_TRUE(DriveUntil([&] { return texts.received.size() >= sent.size(); }));
   ASSERT_EQ(texts.received.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(texts.received[i] == sent[i]) << "chunk " << i;
-  EXPECT_EQ(b.partials.Assemblies(), 0u);
+  EXPECT_EQ(b.session->Partials().Assemblies(), 0u);
   EXPECT_EQ(a.client->QueuedBytes(a.connection), 0u);
 }
 
@@ -315,10 +315,10 @@ TEST_F(SessionTest, ASenderThatStopsMidChunkLeavesNoAssemblyBehind) {
   ASSERT_NO_FATAL_FAILURE(BringUpBoth());
   const silc::Bytes first = silc::wire::EncodePartialFragment({"cut", 1, {}}, EncodeChunkMessage("<chunk id="));
   ASSERT_TRUE(a.client->SendChannelMessage(a.connection, a.joinedChannel, SilcDataTransfer::kDataFlag, first));
-  ASSERT_TRUE(DriveUntil([&] { return b.partials.Assemblies() == 1; }));
+  ASSERT_TRUE(DriveUntil([&] { return b.session->Partials().Assemblies() == 1; }));
   a.Stop();
-  ASSERT_TRUE(DriveUntil([&] { return b.partials.Assemblies() == 0; })) << "the sign-off ends the assembly";
-  EXPECT_EQ(b.partials.HeldBytes(), 0u);
+  ASSERT_TRUE(DriveUntil([&] { return b.session->Partials().Assemblies() == 0; })) << "the sign-off ends the assembly";
+  EXPECT_EQ(b.session->Partials().HeldBytes(), 0u);
 }
 
 // A burst far larger than the socket takes at once, then Stop at once, as a host that ends after sending does:

@@ -108,6 +108,9 @@ void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientI
   auto pair = silc::keys::KeyPair::Generate({"bench", "localhost", "", "", "", "", ""}, 2048);
   if (!pair) return (void)std::fprintf(stderr, "no key pair: %s\n", pair.ErrorText().c_str());
   SilcDataTransfer plain, trusting;
+  plain.MakeSession();
+  trusting.MakeSession();
+  silc::client::ClientEntry peer{silc::Bytes(sender.Raw().begin(), sender.Raw().end()), "peer"};
   plain.ownClientId = trusting.ownClientId = "00112233445566778899AABBCCDDEEFF";
   plain.Subscribe(&counter, kind);
   trusting.Subscribe(&counter, kind);
@@ -127,13 +130,13 @@ void MeasureSignedReceive(silc::wire::ChannelKey& key, const silc::wire::ClientI
     sent += 2 * (rounds + 1);  // each measurement warms up once
     const Figures unsignedReceive = Measure(rounds, [&] {
       auto opened = key.Decrypt(unsignedPayload, sender, channel);
-      plain.HandleChannelMessage("peer", sender.Raw(), opened->flags, opened->data, {});
+      plain.session->ChannelMessageArrived(peer, opened->flags, opened->data, {});
     });
     const Figures signedReceive = Measure(rounds, [&] {
       auto opened = key.Decrypt(signedPayload, sender, channel);
       const SignatureStatus status = silc::client::VerifyMessage(pair->Public(), *opened->signature);
-      trusting.HandleChannelMessage("peer", sender.Raw(), opened->flags, opened->data,
-                                    {status, pair->Public().Blob(), fingerprint});
+      trusting.session->ChannelMessageArrived(peer, opened->flags, opened->data,
+                                              {status, pair->Public().Blob(), fingerprint});
     });
     std::printf("%-8zu %18.1f %18.1f %10.1f\n", WriteXml(*chunk->RootElement()).size(), unsignedReceive.cpuMicroseconds,
                 signedReceive.cpuMicroseconds, signedReceive.cpuMicroseconds / unsignedReceive.cpuMicroseconds);
@@ -154,6 +157,8 @@ int main() {
     return 1;
   }
   SilcDataTransfer receiver;
+  receiver.MakeSession();
+  silc::client::ClientEntry peer{silc::Bytes(sender.Raw().begin(), sender.Raw().end()), "peer"};
   receiver.ownClientId = "00112233445566778899AABBCCDDEEFF";
   Counter counter;
   KUID kind{};
@@ -177,7 +182,7 @@ int main() {
     });
     const Figures receive = Measure(rounds, [&] {
       auto message = key->Decrypt(payload, sender, channel);
-      receiver.HandleChannelMessage("peer", sender.Raw(), message->flags, message->data, {});
+      receiver.session->ChannelMessageArrived(peer, message->flags, message->data, {});
     });
     std::printf("%-8zu %-6s %14.1f %12.0f %14.1f %12.0f\n", WriteXml(*chunk->RootElement()).size(),
                 items ? "items" : "text", send.microseconds, send.allocations, receive.microseconds,

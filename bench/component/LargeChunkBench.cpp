@@ -98,7 +98,7 @@ void WriteLine(int fd, const std::string& line) {
   std::size_t held = 0;
   while (arrivals.received < static_cast<int>(std::size(kSizes)) && Clock::now() < deadline) {
     const int before = arrivals.received;
-    held = std::max(held, transfer.partials.HeldBytes());
+    held = std::max(held, transfer.session->Partials().HeldBytes());
     transfer.RunStep();
     if (arrivals.received == before) continue;
     WriteLine(out, std::to_string(arrivals.arrivedNs) + " " + (arrivals.whole ? "1" : "0") + " " +
@@ -182,7 +182,8 @@ void Transfer(const std::string& server, const std::string& base) {
 // Many senders each open as many assemblies as they may and never finish one.
 void Flood() {
   SilcDataTransfer receiver;
-  const auto& limits = receiver.partials.Limits();
+  receiver.MakeSession();
+  const auto& limits = receiver.session->Partials().Limits();
   const std::string piece(60000, 'f');
   const std::size_t before = HeapInUse();
   std::size_t fed = 0, heldPeak = 0, heapPeak = before;
@@ -194,21 +195,22 @@ void Flood() {
     for (int k = 0; k < idsPerSender; ++k) {
       const silc::Bytes fragment = silc::wire::EncodePartialFragment(
           {"flood-" + std::to_string(k), static_cast<std::uint32_t>(1 + k % 3), std::nullopt}, silc::AsBytes(piece));
-      receiver.HandleChannelMessage("flood", sender, SilcDataTransfer::kDataFlag, fragment, {});
+      silc::client::ClientEntry flooder{sender, "flood"};
+      receiver.session->ChannelMessageArrived(flooder, SilcDataTransfer::kDataFlag, fragment, {});
       fed += fragment.size();
-      heldPeak = std::max(heldPeak, receiver.partials.HeldBytes());
+      heldPeak = std::max(heldPeak, receiver.session->Partials().HeldBytes());
       heapPeak = std::max(heapPeak, HeapInUse());
     }
   }
   std::printf("flood: %d senders x %d unfinished chunks, %.0f MB of fragments fed\n", senders, idsPerSender,
               Mb(static_cast<double>(fed)));
   std::printf("flood: held at most %.1f MB in %zu assemblies (bound %.1f MB); heap growth at most %.1f MB\n",
-              Mb(static_cast<double>(heldPeak)), receiver.partials.Assemblies(),
+              Mb(static_cast<double>(heldPeak)), receiver.session->Partials().Assemblies(),
               Mb(static_cast<double>(limits.maxHeldBytes)), Mb(static_cast<double>(heapPeak - before)));
-  receiver.partials.Expire(Clock::now() + limits.idleTimeout);
+  receiver.session->ExpireAssemblies(Clock::now() + limits.idleTimeout);
   std::printf("flood: after the %llds time-out: %zu assemblies, %zu bytes held, heap growth %.1f MB\n",
-              static_cast<long long>(limits.idleTimeout.count()), receiver.partials.Assemblies(),
-              receiver.partials.HeldBytes(), Mb(static_cast<double>(HeapInUse()) - static_cast<double>(before)));
+              static_cast<long long>(limits.idleTimeout.count()), receiver.session->Partials().Assemblies(),
+              receiver.session->Partials().HeldBytes(), Mb(static_cast<double>(HeapInUse()) - static_cast<double>(before)));
 }
 
 }  // namespace

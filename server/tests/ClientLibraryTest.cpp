@@ -172,7 +172,7 @@ bool Replied(const Member& m, std::uint8_t command, std::uint8_t status) {
 // one with another secret read nothing, and nobody without operator rights can change the mode.
 TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
   Member& alice = Joined("alice");
-  ASSERT_NE(alice.client->AddChannelPrivateKey(alice.conn, alice.channel, AsBytes("s3cret")), 0u);
+  ASSERT_NE(alice.client->AddChannelPrivateKey(alice.conn, alice.channel, silc::client::ChannelSecretKey::FromSecret(AsBytes("s3cret"))), 0u);
   ASSERT_NE(alice.client->SetChannelMode(alice.conn, alice.channel,
                                          alice.channel->mode | client::kChannelModePrivateKey),
             0);
@@ -184,8 +184,8 @@ TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
   Member& carol = Joined("carol");
   Member& dave = Joined("dave");
   EXPECT_EQ(bob.channel->mode, client::kChannelModePrivateKey);
-  ASSERT_NE(bob.client->AddChannelPrivateKey(bob.conn, bob.channel, AsBytes("s3cret")), 0u);
-  ASSERT_NE(dave.client->AddChannelPrivateKey(dave.conn, dave.channel, AsBytes("another")), 0u);
+  ASSERT_NE(bob.client->AddChannelPrivateKey(bob.conn, bob.channel, silc::client::ChannelSecretKey::FromSecret(AsBytes("s3cret"))), 0u);
+  ASSERT_NE(dave.client->AddChannelPrivateKey(dave.conn, dave.channel, silc::client::ChannelSecretKey::FromSecret(AsBytes("another"))), 0u);
   EXPECT_FALSE(carol.client->SendChannelMessage(carol.conn, carol.channel, 0, AsBytes("no key to send with")));
   ASSERT_TRUE(RunUntil([&] { return alice.joinedNicks.size() == 4 && bob.joinedNicks.size() == 3; }));  // each sees its own join too
 
@@ -208,12 +208,12 @@ TEST_F(ClientLibrary, PrivateKeyModeHidesMessagesFromMembersWithoutTheSecret) {
 // private key all the same.
 TEST_F(ClientLibrary, ClearingPrivateKeyModeBringsBackTheChannelKeyExceptForPrivateOnlyMembers) {
   Member& alice = Joined("alice");
-  alice.client->AddChannelPrivateKey(alice.conn, alice.channel, AsBytes("s3cret"));
+  alice.client->AddChannelPrivateKey(alice.conn, alice.channel, silc::client::ChannelSecretKey::FromSecret(AsBytes("s3cret")));
   alice.client->SetChannelMode(alice.conn, alice.channel, client::kChannelModePrivateKey);
   ASSERT_TRUE(RunUntil([&] { return Replied(alice, kCmode, 0); }));
   Member& bob = Joined("bob");
   Member& carol = Joined("carol");
-  bob.client->AddChannelPrivateKey(bob.conn, bob.channel, AsBytes("s3cret"));
+  bob.client->AddChannelPrivateKey(bob.conn, bob.channel, silc::client::ChannelSecretKey::FromSecret(AsBytes("s3cret")));
   ASSERT_TRUE(bob.client->SetChannelPrivateOnly(bob.conn, bob.channel, true));
   ASSERT_TRUE(RunUntil([&] { return alice.joinedNicks.size() == 3; }));
 

@@ -163,7 +163,7 @@ void SendLines(State& s) {
 // and we are its founder or an operator. True when the lines can go out now, false while CMODE is answered.
 bool MakePrivate(State& s) {
   if (s.options.channelSecretFile.empty()) return true;
-  const std::uint32_t made = s.client->AddChannelPrivateKey(s.connection, s.channel, s.channelSecret.View());
+  const std::uint32_t made = s.client->AddChannelPrivateKey(s.connection, s.channel, ChannelSecretKey::FromSecret(s.channelSecret.View()));
   s.channelSecret.Wipe();
   s.client->SetChannelPrivateOnly(s.connection, s.channel, true);
   if (made == 0 || (s.channel->mode & kChannelModePrivateKey) != 0) return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "silc/client/ClientImpl.h"
+#include "silc/ske/KeyDerivation.h"
 #include "silc/wire/Ids.h"
 
 namespace silc::client {
@@ -106,9 +107,16 @@ std::size_t Client::QueuedBytes(Connection* conn) {
   return c ? c->GetEngine().QueuedBytes() : 0;
 }
 
-std::uint32_t Client::AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, ByteView secret) {
+Undelivered Client::TakeUndelivered(Connection* conn) {
   NetConnection* c = Find(*impl_, conn);
-  return c ? c->GetEngine().AddChannelPrivateKey(channel, secret) : 0;
+  return c != nullptr && c->GetEngine().Finished() ? c->GetEngine().TakeUndelivered() : Undelivered{};
+}
+
+ChannelSecretKey ChannelSecretKey::FromSecret(ByteView secret) { return ChannelSecretKey(Secret(ske::ChannelPrivateKey(secret))); }
+
+std::uint32_t Client::AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, const ChannelSecretKey& key) {
+  NetConnection* c = Find(*impl_, conn);
+  return c ? c->GetEngine().AddChannelPrivateKey(channel, key.Key()) : 0;
 }
 
 bool Client::RemoveChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "silc/core/Bytes.h"
+#include "silc/core/Secret.h"
 #include "silc/keys/KeyPairStore.h"
 #include "silc/wire/Modes.h"
 
@@ -70,6 +71,17 @@ struct SignatureCheck {
   SignatureStatus status = SignatureStatus::Unsigned;
   ByteView signerKey;    // Verified: the sender's SILC public key blob
   ByteView fingerprint;  // Verified: SHA-1 over signerKey
+};
+
+// What a connection that ended had not delivered (Client::TakeUndelivered).
+struct UndeliveredMessage {
+  ChannelEntry* channel;
+  std::uint16_t flags;
+  Bytes message;  // a whole message, or a whole entity that was (being) sent in fragments
+};
+struct Undelivered {
+  std::vector<UndeliveredMessage> unsent;  // never left this client, in the order they were sent
+  std::size_t possiblyLost = 0;  // written out, but not acknowledged by the server's side when the connection ended
 };
 
 // Kinds of messages the say callback carries.
@@ -185,6 +197,19 @@ struct ClientParams {
   std::string nickname;  // empty: the server uses the user name
 };
 
+// The key a secret shared by the members of a channel makes, as deployed clients make it (aes-256-cbc with
+// hmac-sha1-96): what a program keeps, instead of the secret, to add the same private key again on a later
+// connection. Wiped with the object.
+class ChannelSecretKey {
+ public:
+  static ChannelSecretKey FromSecret(ByteView secret);
+  ByteView Key() const { return key_.View(); }
+
+ private:
+  explicit ChannelSecretKey(Secret key) : key_(std::move(key)) {}
+  Secret key_;
+};
+
 // Library start-up: true when the library is ready for use.
 bool LibraryInit();
 
@@ -254,14 +279,17 @@ class Client {
   bool SendChannelEntity(Connection* conn, ChannelEntry* channel, std::uint16_t flags, Bytes entity);
   // Bytes the connection has yet to write: its output and the queued entities not yet cut into messages.
   std::size_t QueuedBytes(Connection* conn);
+  // In the disconnected callback: the channel messages the connection never wrote out, handed back to be sent
+  // again elsewhere, and how many it wrote that the server's side had not acknowledged. Once taken, nothing more
+  // is counted; empty for a connection that is not ending.
+  Undelivered TakeUndelivered(Connection* conn);
 
   // Channel private keys: keys the members of a channel make from a secret they share, which no server knows
-  // (aes-256-cbc with hmac-sha1-96, derived as deployed clients derive them). The channel must be joined.
-  // AddChannelPrivateKey makes the key, makes it the current one, and returns its handle (0 on failure); the
-  // secret is not kept. Messages go out under the current private key while the channel's mode has the
-  // private-key bit (0x4), otherwise under the server's channel key. Received messages are tried under the
-  // server's channel key and then the private keys, and only under the private keys in private-key mode.
-  std::uint32_t AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, ByteView secret);
+  // (see ChannelSecretKey). The channel must be joined. AddChannelPrivateKey adds the key, makes it the current
+  // one, and returns its handle (0 on failure). Messages go out under the current private key while the channel's
+  // mode has the private-key bit (0x4), otherwise under the server's channel key. Received messages are tried
+  // under the server's channel key and then the private keys, and only under the private keys in private-key mode.
+  std::uint32_t AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, const ChannelSecretKey& key);
   bool RemoveChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key);
   bool SetCurrentChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key);
   // A private-only channel never sends under the server's channel key (SendChannelMessage fails instead) and

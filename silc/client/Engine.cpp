@@ -29,6 +29,13 @@ void Engine::Consumed(std::size_t n) {
   state_->SendQueued();
 }
 
+std::uint64_t Engine::Written() const { return state_->out_.Taken(); }
+bool Engine::AwaitingAcknowledgement() const {
+  return !state_->outgoing_.empty() && state_->outgoing_.front().end <= state_->out_.Taken();
+}
+void Engine::Acknowledged(std::uint64_t position) { state_->Acknowledged(position); }
+Undelivered Engine::TakeUndelivered() { return state_->TakeUndelivered(); }
+
 wire::OutputQueue Engine::TakeOutput() {
   state_->SendQueued(std::numeric_limits<std::size_t>::max());
   return std::exchange(state_->out_, {});
@@ -45,7 +52,7 @@ std::uint16_t Engine::SendCommand(std::uint8_t command, std::uint16_t ident, std
 }
 
 bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
-  return state_->SendChannelMessage(channel, flags, message);
+  return state_->SendChannelMessage(channel, flags, message, Bytes(message.begin(), message.end()));
 }
 
 bool Engine::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
@@ -54,8 +61,8 @@ bool Engine::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes
 
 std::size_t Engine::QueuedBytes() const { return state_->QueuedBytes(); }
 
-std::uint32_t Engine::AddChannelPrivateKey(ChannelEntry* channel, ByteView secret) {
-  return state_->AddChannelPrivateKey(channel, secret);
+std::uint32_t Engine::AddChannelPrivateKey(ChannelEntry* channel, ByteView key) {
+  return state_->AddChannelPrivateKey(channel, key);
 }
 bool Engine::RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle) {
   return state_->RemoveChannelPrivateKey(channel, handle);
@@ -155,9 +162,6 @@ void EngineState::EndConnected(std::uint8_t status, std::string_view message) {
     return Fail(ConnectionStatus::ErrorProtocol, "the server closed the connection during the bring-up");
   }
   phase_ = Phase::Closed;
-  // What the application handed over and never left is lost with the connection: it is told how much.
-  if (const std::size_t unsent = UnsentMessages(); unsent > 0)
-    Say(MessageType::Warning, std::to_string(unsent) + " channel messages were not sent: the connection closed");
   events_.Disconnected(status, message);
 }
 

@@ -69,6 +69,14 @@ class Engine {
   // Hands the output over, with where its channel messages end, for writing out after the engine is done; what
   // the send queue still holds is cut into the output first.
   wire::OutputQueue TakeOutput();
+  // The stream position the output has reached: the bytes consumed so far.
+  std::uint64_t Written() const;
+  // True while channel messages written out wait for the server's side to acknowledge them; the shell tells
+  // what it acknowledged with Acknowledged(position) (from the socket's count of bytes not acknowledged).
+  bool AwaitingAcknowledgement() const;
+  void Acknowledged(std::uint64_t position);
+  // Once the connection has ended (in the disconnected callback): see Client::TakeUndelivered.
+  Undelivered TakeUndelivered();
 
   // When OnTimer wants to run next (TimePoint::max() for never), and running it.
   TimePoint NextTimer() const;
@@ -84,7 +92,7 @@ class Engine {
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
   // See Client::SendChannelEntity.
   bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
-  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView key);
   bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
   bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
   bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);

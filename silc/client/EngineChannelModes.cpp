@@ -15,11 +15,9 @@ constexpr std::string_view kPrivateKeyCipher = "aes-256-cbc";
 
 }  // namespace
 
-std::uint32_t EngineState::AddChannelPrivateKey(ChannelEntry* channel, ByteView secret) {
+std::uint32_t EngineState::AddChannelPrivateKey(ChannelEntry* channel, ByteView key) {
   if (channel == nullptr || !channel->joined) return 0;
-  Bytes key = ske::ChannelPrivateKey(secret);
   auto made = wire::ChannelKey::Create(kPrivateKeyCipher, key, ChannelKeyRing::kChannelHmac);
-  OPENSSL_cleanse(key.data(), key.size());
   if (!made) {
     Say(MessageType::Error, "cannot make the channel private key: " + made.ErrorText());
     return 0;

@@ -59,7 +59,8 @@ bool EngineState::HasAudience(const ChannelEntry& channel) const {
 // A message on a channel where nobody else is reaches no one, and it is not written at all: silcd 1.1 loses the
 // session of a member that sends alone on its channel while another client arrives (its next packets fail the
 // MAC check there), real 1.1 clients as much as ours. Once anyone else is on the channel, messages go out again.
-bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
+bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message,
+                                     std::variant<Bytes, std::shared_ptr<const Bytes>> source) {
   auto sending = SendingOn(channel);
   if (!sending) return false;
   if (!HasAudience(*channel)) return true;
@@ -78,6 +79,7 @@ bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags,
     return false;
   }
   SendTo(wire::PacketType::ChannelMessage, sending->channel.AsId(), *payload);
+  outgoing_.push_back({channel, flags, std::move(source), out_.Taken() + out_.Size()});
   return true;
 }
 

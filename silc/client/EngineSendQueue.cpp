@@ -37,7 +37,10 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
   const bool fits = entity.size() <= max;
   // Only a data message holds a MIME entity that message/partial can carry; any other goes whole or not at all.
   if (!fits && (flags & wire::MessageFlag::Data) == 0) return false;
-  if (fits && queued_.empty() && out_.Size() < kQueueLowWater) return SendChannelMessage(channel, flags, entity);
+  if (fits && queued_.empty() && out_.Size() < kQueueLowWater) {
+    const ByteView message = entity;
+    return SendChannelMessage(channel, flags, message, std::move(entity));
+  }
   if (fits) queued_.push_back({channel, flags, std::move(entity)});
   else queued_.push_back({channel, flags, wire::PartialCutter(std::move(entity), NewFragmentId())});
   SendQueued();
@@ -55,15 +58,20 @@ void EngineState::SendQueued(std::size_t outputBelow) {
       queued_.pop_front();
       continue;
     }
-    const Bytes* whole = std::get_if<Bytes>(&next.message);
+    Bytes* whole = std::get_if<Bytes>(&next.message);
     std::optional<Bytes> fragment;
     if (whole == nullptr) {
       // Cut for the channel's key of this moment: a key change may bring another cipher or MAC.
       const std::size_t max = RoomFor(next.channel, next.flags);
       if (max != 0) fragment = std::get<wire::PartialCutter>(next.message).Next(max);
     }
-    const bool sent = (whole != nullptr || fragment) &&
-                      SendChannelMessage(next.channel, next.flags, whole != nullptr ? *whole : *fragment);
+    bool sent = false;
+    if (whole != nullptr) {
+      const ByteView message = *whole;
+      sent = SendChannelMessage(next.channel, next.flags, message, std::move(*whole));
+    } else if (fragment) {
+      sent = SendChannelMessage(next.channel, next.flags, *fragment, std::get<wire::PartialCutter>(next.message).Entity());
+    }
     if (!sent) ++dropped;
     if (!sent || !fragment || std::get<wire::PartialCutter>(next.message).Done()) queued_.pop_front();
   }
@@ -71,8 +79,6 @@ void EngineState::SendQueued(std::size_t outputBelow) {
     Say(MessageType::Warning,
         std::to_string(dropped) + " queued channel messages were dropped: the channel can no longer be sent on");
 }
-
-std::size_t EngineState::UnsentMessages() const { return out_.MessagesAfter(out_.Taken()) + queued_.size(); }
 
 std::size_t EngineState::QueuedBytes() const {
   std::size_t bytes = out_.Size();

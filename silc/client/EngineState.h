@@ -70,6 +70,16 @@ struct SenderKey {
   TimePoint expires = TimePoint::max();
 };
 
+// A channel message in the output or written, with what it came from, kept until the server's side acknowledged
+// its bytes: when the connection ends, what never left is handed back whole and what was not acknowledged is
+// counted (TakeUndelivered).
+struct Outgoing {
+  ChannelEntry* channel;
+  std::uint16_t flags;
+  std::variant<Bytes, std::shared_ptr<const Bytes>> source;  // the message, or the entity it is a fragment of
+  std::uint64_t end;  // stream position after its last byte
+};
+
 // A channel message waiting behind others: sent whole, or cut into message/partial fragments as it goes.
 struct QueuedMessage {
   ChannelEntry* channel;
@@ -161,7 +171,9 @@ class EngineState {
   void MarkUnresolvable(const Bytes& id);
 
   // Channels (EngineChannels.cpp).
-  bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  // Sends message (which may lie in source) and keeps source as what the message came from.
+  bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message,
+                          std::variant<Bytes, std::shared_ptr<const Bytes>> source);
   // Whether a message on the channel would reach anyone but us: another member, or a joiner whose JOIN
   // notification waits behind held work.
   bool HasAudience(const ChannelEntry& channel) const;
@@ -188,11 +200,13 @@ class EngineState {
   // Sends queued messages while the output holds less than outputBelow bytes.
   void SendQueued(std::size_t outputBelow = kQueueLowWater);
   std::size_t QueuedBytes() const;
-  // Channel messages not yet handed to the socket: those waiting in the output and in the queue.
-  std::size_t UnsentMessages() const;
+  // What the connection had not delivered (EngineUndelivered.cpp): the server's side acknowledged the stream up
+  // to position; and, at the end, what never left and how much was written but not acknowledged.
+  void Acknowledged(std::uint64_t position);
+  Undelivered TakeUndelivered();
   void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
   // Channel private keys and modes (EngineChannelModes.cpp).
-  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView secret);
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView key);
   bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
   bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
   bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
@@ -266,6 +280,8 @@ class EngineState {
   std::map<Bytes, int, IdLess> heldJoins_;  // JOIN notifications held, by channel ID
   std::size_t heldBytes_ = 0;
   std::deque<QueuedMessage> queued_;
+  std::deque<Outgoing> outgoing_;
+  std::uint64_t acknowledged_ = 0;  // stream position up to which the server's side acknowledged the bytes
   std::map<Bytes, SenderKey, IdLess> senderKeys_;
   std::set<Bytes, IdLess> fetchingKeys_;  // IDs asked for by a GETKEY not yet answered
   bool resuming_ = false;

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 
 namespace silc::client {
@@ -12,6 +13,8 @@ namespace {
 // Bytes read per pass at most, so that one busy connection cannot hold the pass for ever.
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerPass = 16;
+// How often the socket is asked how much of what was written the server's side has acknowledged.
+constexpr std::chrono::milliseconds kAcknowledgementCheck{10};
 
 }  // namespace
 
@@ -91,6 +94,11 @@ void NetConnection::StepOpen(TimePoint now) {
   if (engine_.NextTimer() <= now) engine_.OnTimer(now);
   if (abandoned_) return;
   Flush();
+  if (engine_.AwaitingAcknowledgement() && now >= nextAcknowledgementCheck_ && stream_.IsOpen()) {
+    const std::uint64_t written = engine_.Written();
+    engine_.Acknowledged(written - std::min<std::uint64_t>(written, stream_.Unacknowledged()));
+    nextAcknowledgementCheck_ = now + kAcknowledgementCheck;
+  }
   if (engine_.Finished() && (!engine_.WantsWrite() || !stream_.IsOpen())) {
     stream_.Close();
     phase_ = Phase::Done;

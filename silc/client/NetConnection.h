@@ -54,6 +54,7 @@ class NetConnection final : public Connection {
   void* context_;
   std::chrono::seconds connectTimeout_;
   TimePoint connectDeadline_{};
+  TimePoint nextAcknowledgementCheck_{};
   Phase phase_ = Phase::Start;
   bool abandoned_ = false;
   std::unique_ptr<Resolver> resolver_;

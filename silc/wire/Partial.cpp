@@ -147,7 +147,7 @@ std::optional<Bytes> PartialCutter::Next(std::size_t maxMessage) {
   if (maxMessage <= header) return std::nullopt;
   const std::size_t take = std::min(maxMessage - header, Remaining());
   if (take < Remaining()) parameters.total.reset();
-  Bytes fragment = EncodePartialFragment(parameters, ByteView(entity_).subspan(offset_, take));
+  Bytes fragment = EncodePartialFragment(parameters, ByteView(*entity_).subspan(offset_, take));
   offset_ += take;
   number_ = parameters.number;
   return fragment;

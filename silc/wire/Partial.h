@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,17 +49,20 @@ Bytes EncodePartialFragment(const PartialParameters& parameters, ByteView piece)
 // the last one carrying the total.
 class PartialCutter {
  public:
-  PartialCutter(Bytes entity, std::string id) : entity_(std::move(entity)), id_(std::move(id)) {}
+  PartialCutter(Bytes entity, std::string id)
+      : entity_(std::make_shared<const Bytes>(std::move(entity))), id_(std::move(id)) {}
 
-  bool Done() const { return offset_ == entity_.size() && number_ > 0; }
+  bool Done() const { return offset_ == entity_->size() && number_ > 0; }
   // Entity bytes not yet cut.
-  std::size_t Remaining() const { return entity_.size() - offset_; }
+  std::size_t Remaining() const { return entity_->size() - offset_; }
+  // The whole entity, shared with whoever keeps it beyond the cutter.
+  const std::shared_ptr<const Bytes>& Entity() const { return entity_; }
   // The next fragment, at most maxMessage bytes long; nullopt when done, when maxMessage leaves no room for a
   // piece after the fragment's header, or once kMaxPartialNumber fragments were cut.
   std::optional<Bytes> Next(std::size_t maxMessage);
 
  private:
-  Bytes entity_;
+  std::shared_ptr<const Bytes> entity_;
   std::string id_;
   std::size_t offset_ = 0;
   std::uint32_t number_ = 0;  // of the fragment cut last

@@ -883,20 +883,30 @@ TEST_F(EngineTest, HeartbeatIsIgnoredAndDisconnectEndsTheConnection) {
   EXPECT_EQ(engine->SendCommand(14, 0, {}), 0);
 }
 
-// Messages still waiting when the connection ends are lost with it, and the application is told how many; one
-// that went out is not counted.
-TEST_F(EngineTest, AConnectionThatEndsWithMessagesWaitingSaysHowManyWereNotSent) {
+// When the connection ends, what never left comes back whole and in order (an entity in fragments once, however
+// many of its fragments left), and what left without the server's side acknowledging it is counted.
+TEST_F(EngineTest, AnEndedConnectionHandsBackWhatNeverLeftAndCountsWhatWasNotAcknowledged) {
   ChannelEntry* channel = JoinWith({{MakeClientId(2), "bob"}});
   ASSERT_NE(channel, nullptr);
-  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("gone out"))));
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("acknowledged"))));
   Pump();
-  rec.says.clear();
-  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("one"))));
-  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("two"))));
-  engine->Consumed(1);  // the first one half written
+  engine->Acknowledged(engine->Written());
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("written"))));
+  Pump();
+  const Bytes large(1024 * 1024, 'L');
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, large));
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("behind"))));
+  engine->Consumed(engine->Output().size() / 2);  // some of its fragments left
   engine->TransportClosed("connection reset");
-  EXPECT_EQ(Says(), "2 channel messages were not sent: the connection closed\n");
   ASSERT_EQ(rec.disconnected.size(), 1u);
+
+  Undelivered undelivered = engine->TakeUndelivered();
+  ASSERT_EQ(undelivered.unsent.size(), 2u);
+  EXPECT_EQ(undelivered.unsent[0].message, large);
+  EXPECT_EQ(undelivered.unsent[0].channel, channel);
+  EXPECT_EQ(AsText(undelivered.unsent[1].message), "behind");
+  EXPECT_EQ(undelivered.possiblyLost, 1u) << "\"written\" alone: the fragments that left come back with their entity";
+  EXPECT_TRUE(engine->TakeUndelivered().unsent.empty());
 }
 
 // Either side may re-key; afterwards both directions still work. The client starts one every hour.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DataTransfer_SILC/Callbacks.h"
+#include "DataTransfer_SILC/SessionEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/wire/Names.h"
 
-namespace Kestrova::callbacks {
+namespace Kestrova {
 namespace {
 
 using ::testing::internal::CaptureStderr;
@@ -19,41 +19,66 @@ using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
 using ::testing::internal::GetCapturedStdout;
 
-class FakeConnection final : public Connection {
- public:
-  explicit FakeConnection(void* context) : context_(context) {}
-  void* Context() const override { return context_; }
-  ByteView LocalId() const override { return {}; }
-  std::string_view ServerHost() const override { return "127.0.0.1"; }
-  std::uint16_t ServerPort() const override { return 7000; }
-
- private:
-  void* context_;
-};
+using namespace silc::client;
+using silc::ByteView;
 
 // Library messages may carry what a server sent (the text of a DISCONNECT): control characters are masked.
-TEST(Callbacks, SayWritesTheLibraryMessageCutAfter199Characters) {
+TEST(SessionEvents, SayWritesTheLibraryMessageCutAfter199Characters) {
+  SilcDataTransfer transfer;
+  TransferEvents events(transfer);
   const std::string longText(300, 'x');
   CaptureStdout();
-  OnSay(nullptr, nullptr, MessageType::Error, "key file written");
-  OnSay(nullptr, nullptr, MessageType::Info, longText);
-  OnSay(nullptr, nullptr, MessageType::Error, "closed: \x1b[2Jbye\nMyBot: fake");
+  events.Say(MessageType::Error, "key file written");
+  events.Say(MessageType::Info, longText);
+  events.Say(MessageType::Error, "closed: \x1b[2Jbye\nMyBot: fake");
   EXPECT_EQ(GetCapturedStdout(), "MyBot: key file written\nMyBot: " + longText.substr(0, 199) +
                                      "\nMyBot: closed: ?[2Jbye?MyBot: fake\n");
 }
 
-TEST(Callbacks, TheServersClosingWordsAreShownMasked) {
+// Without reconnection, an ended connection is said as before, the server's closing words masked, and the chunks
+// it never sent are counted for Stop to report.
+TEST(SessionEvents, TheServersClosingWordsAreShownMaskedAndUnsentChunksCounted) {
   SilcDataTransfer transfer;
+  TransferEvents events(transfer);
+  Loss closed{LossKind::Disconnected, {"127.0.0.1", 7000}, "bye"};
+  closed.message = "bye\x1b[2J\nMyBot: fake";
   CaptureStdout();
-  transfer.OnDisconnected(0, "bye\x1b[2J\nMyBot: fake");
-  transfer.OnDisconnected(0, "");
+  CaptureStderr();
+  events.Lost(closed);
+  closed.message.clear();
+  closed.unsent = 3;
+  closed.possiblyLost = 2;
+  events.Lost(closed);
   const std::string status(silc::wire::StatusText(0));
   EXPECT_EQ(GetCapturedStdout(), "MyBot: " + status + ":bye?[2J?MyBot: fake\nMyBot: " + status + ":(no message)\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "MyBot: 2 chunks sent to 127.0.0.1:7000 may not have arrived: it had not acknowledged them when the "
+            "connection broke\nMyBot: 3 chunks were not sent: the connection to 127.0.0.1:7000 ended first\n");
+  EXPECT_TRUE(transfer.ended);
+  EXPECT_EQ(transfer.chunksNotSent, 3u);
+}
+
+// With reconnection a loss is one line that says where the session goes next, and the object keeps running at 0.5.
+TEST(SessionEvents, ALossWithReconnectionSaysWhereAndWhenTheSessionTriesAgain) {
+  SilcDataTransfer transfer;
+  TransferEvents events(transfer);
+  transfer.progress = 1.0f;
+  Loss loss{LossKind::Kicked, {"::1", 7000}, "kicked by bob: \x1b[2Jout"};
+  loss.next = ServerAddress{"backup.example", 706};
+  loss.delay = std::chrono::milliseconds(1500);
+  CaptureStderr();
+  events.Lost(loss);
+  EXPECT_EQ(GetCapturedStderr(),
+            "MyBot: Connection to [::1]:7000 lost (kicked by bob: ?[2Jout); trying backup.example:706 in 1.5 s\n");
+  EXPECT_EQ(transfer.progress, 0.5f);
+  EXPECT_FALSE(transfer.ended);
 }
 
 // Server and peer text has its control characters masked, so that nothing in it acts on the terminal; only the
 // message of the day keeps its line ends.
-TEST(Callbacks, NotifyWritesNoticesJoinsAndTheMessageOfTheDayOnly) {
+TEST(SessionEvents, NotifyWritesNoticesJoinsAndTheMessageOfTheDayOnly) {
+  SilcDataTransfer transfer;
+  TransferEvents events(transfer);
   ClientEntry joiner, disguised;
   joiner.nickname = "alice";
   disguised.nickname = "ev\x1b[8mil";
@@ -73,46 +98,27 @@ TEST(Callbacks, NotifyWritesNoticesJoinsAndTheMessageOfTheDayOnly) {
   };
   for (const auto& c : cases) {
     CaptureStdout();
-    OnNotify(nullptr, nullptr, c.notification);
+    events.Notify(c.notification);
     EXPECT_EQ(GetCapturedStdout(), c.line) << "type " << c.notification.type;
   }
 }
 
-TEST(Callbacks, CommandReportsOnlyFailuresOnStandardError) {
+TEST(SessionEvents, CommandsAndRepliesReportOnlyFailuresOnStandardError) {
+  SilcDataTransfer transfer;
+  TransferEvents events(transfer);
+  CommandReply reply;
+  reply.command = 14;
   CaptureStderr();
-  OnCommand(nullptr, nullptr, true, 14, 0);
-  OnCommand(nullptr, nullptr, false, 14, 44);
-  EXPECT_EQ(GetCapturedStderr(), "MyBot: COMMAND JOIN: Bad channel name\n");
-}
-
-TEST(Callbacks, QuestionsAreAnsweredAtOnce) {
-  int context = 0;
-  static bool authSuccess = false;
-  static AuthMethod method = AuthMethod::PublicKey;
-  static std::size_t authBytes = 99;
-  static void* seenContext = nullptr;
-  OnGetAuthMethod(nullptr, nullptr, "h", 706, AuthMethod::PublicKey,
-                  [](bool success, AuthMethod m, ByteView data, void* c) {
-                    authSuccess = success, method = m, authBytes = data.size(), seenContext = c;
-                  },
-                  &context);
-  EXPECT_TRUE(authSuccess);
-  EXPECT_EQ(method, AuthMethod::None);
-  EXPECT_EQ(authBytes, 0u);
-  EXPECT_EQ(seenContext, &context);
-
-  static std::size_t passphraseBytes = 99;
-  seenContext = nullptr;
-  OnAskPassphrase(nullptr, nullptr, [](ByteView p, void* c) { passphraseBytes = p.size(), seenContext = c; }, &context);
-  EXPECT_EQ(passphraseBytes, 0u);
-  EXPECT_EQ(seenContext, &context);
-
-  EXPECT_FALSE(OnKeyAgreement(nullptr, nullptr, nullptr, "h", 1));
+  events.CommandFailed(14, 44);
+  events.CommandReplied(true, reply);
+  reply.status = 44;
+  events.CommandReplied(false, reply);
+  EXPECT_EQ(GetCapturedStderr(), "MyBot: COMMAND JOIN: Bad channel name\nMyBot: COMMAND REPLY JOIN: Bad channel name\n");
 }
 
 // The server's question is answered with the method it asked for; the passphrase goes only where it is asked
 // for, and is wiped once the question is answered.
-TEST(Callbacks, AuthenticationFollowsWhatTheServerAsks) {
+TEST(SessionEvents, AuthenticationFollowsWhatTheServerAsks) {
   struct Answer {
     bool success = false;
     AuthMethod method = AuthMethod::None;
@@ -138,9 +144,9 @@ TEST(Callbacks, AuthenticationFollowsWhatTheServerAsks) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.requested)) + (c.passphrase ? " with a passphrase" : ""));
     SilcDataTransfer transfer;
     if (c.passphrase != nullptr) transfer.serverPassphrase = silc::Secret(silc::AsBytes(c.passphrase));
-    FakeConnection conn(&transfer);
+    TransferEvents events(transfer);
     CaptureStderr();
-    OnGetAuthMethod(nullptr, &conn, "h", 706, c.requested,
+    events.Authenticate({"h", 706}, c.requested,
                     [](bool success, AuthMethod m, ByteView data, void*) {
                       answer = {success, m, std::string(silc::AsText(data))};
                     },
@@ -159,44 +165,39 @@ class VerifyKeyTest : public ::testing::Test {
     directory = std::filesystem::temp_directory_path() / ("kss-verify-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     transfer.keyDirectory = directory;
-    transfer.serverAddress = {"127.0.0.1", 7000};
   }
   void TearDown() override { std::filesystem::remove_all(directory); }
 
   // The verdict for `key`, and what went to standard error.
-  std::pair<bool, std::string> Verify(const silc::Bytes& presented, PeerType peer = PeerType::Server) {
-    static bool verdict;
-    verdict = false;
+  std::pair<bool, std::string> Verify(const silc::Bytes& presented) {
     CaptureStderr();
-    OnVerifyPublicKey(nullptr, &conn, peer, presented, 1, [](bool accepted, void*) { verdict = accepted; }, nullptr);
+    const bool verdict = events.AcceptServerKey(server, presented);
     return {verdict, GetCapturedStderr()};
   }
 
   std::string directory;
   SilcDataTransfer transfer;
-  FakeConnection conn{&transfer};
+  TransferEvents events{transfer};
+  ServerAddress server{"127.0.0.1", 7000};
   const silc::Bytes key{1, 2, 3, 4};
   const silc::Bytes otherKey{1, 2, 3, 5};
 };
 
 TEST_F(VerifyKeyTest, TheFirstServerKeyIsRecordedAndLaterOnlyThatKeyIsAccepted) {
   EXPECT_EQ(Verify(key), std::make_pair(true, std::string()));
-  EXPECT_TRUE(std::filesystem::exists(ServerKeyPath(directory, transfer.serverAddress)));
+  EXPECT_TRUE(std::filesystem::exists(ServerKeyPath(directory, server)));
   EXPECT_EQ(Verify(key), std::make_pair(true, std::string()));
 
   const auto [accepted, line] = Verify(otherKey);
   EXPECT_FALSE(accepted);
   EXPECT_NE(line.find("server 127.0.0.1 port 7000 differs"), std::string::npos) << line;
 
-  transfer.serverAddress.port = 7001;  // another server has a record of its own
+  server.port = 7001;  // another server has a record of its own
   EXPECT_TRUE(Verify(otherKey).first);
 }
 
-TEST_F(VerifyKeyTest, KeysOfOtherPeersAndUnreadableRecordsAreRefused) {
-  EXPECT_FALSE(Verify(key, PeerType::Client).first);
-  EXPECT_FALSE(std::filesystem::exists(ServerKeyPath(directory, transfer.serverAddress)));
-
-  std::filesystem::create_directory(ServerKeyPath(directory, transfer.serverAddress));
+TEST_F(VerifyKeyTest, UnreadableRecordsAreRefused) {
+  std::filesystem::create_directory(ServerKeyPath(directory, server));
   const auto [accepted, line] = Verify(key);
   EXPECT_FALSE(accepted);
   EXPECT_NE(line.find("Could not read the recorded public key of server 127.0.0.1 port 7000"), std::string::npos);
@@ -210,4 +211,4 @@ TEST_F(VerifyKeyTest, AKeyThatCannotBeRecordedIsAcceptedWithALine) {
 }
 
 }  // namespace
-}  // namespace Kestrova::callbacks
+}  // namespace Kestrova

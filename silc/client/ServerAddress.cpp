@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DataTransfer_SILC/ServerAddress.h"
+#include "silc/client/ServerAddress.h"
 
 #include <charconv>
 
-namespace Kestrova {
+namespace silc::client {
 namespace {
 
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
@@ -37,4 +37,9 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view text) {
   return WithPort(text.substr(0, colon), text.substr(colon));
 }
 
-}  // namespace Kestrova
+std::string ServerText(const ServerAddress& server) {
+  const bool v6 = server.host.find(':') != std::string::npos;
+  return (v6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
+}
+
+}  // namespace silc::client

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace Kestrova {
+namespace silc::client {
 
 constexpr std::uint16_t kSilcPort = 706;
 
@@ -21,4 +21,7 @@ struct ServerAddress {
 // text after a bracketed address other than ":port" are refused.
 std::optional<ServerAddress> ParseServerAddress(std::string_view text);
 
-}  // namespace Kestrova
+// "host:port", with the address in brackets when it is an IPv6 address.
+std::string ServerText(const ServerAddress& server);
+
+}  // namespace silc::client
