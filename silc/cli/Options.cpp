@@ -1,49 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "silc/cli/Options.h"
 
-#include <charconv>
 #include <limits>
 
 #include "cmdline/CommandLine.h"
 #include "kss/Version.h"
+#include "silc/client/ServerAddress.h"
 #include "silc/wire/NamePrep.h"
 
 namespace silc::cli {
-
-namespace {
-
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-Status ParsePort(const std::string& text, std::uint16_t& port) {
-  if (!ParseNumber(text, port) || port == 0) return Error{"bad port: " + text};
-  return Done{};
-}
-
-}  // namespace
-
-Status ParseServer(const std::string& text, std::string& host, std::uint16_t& port) {
-  if (text.empty()) return Error{"empty server"};
-  if (text.front() == '[') {
-    std::size_t close = text.find(']');
-    if (close == std::string::npos || close == 1) return Error{"bad server: " + text};
-    host = text.substr(1, close - 1);
-    if (close + 1 == text.size()) return Done{};
-    if (text[close + 1] != ':') return Error{"bad server: " + text};
-    return ParsePort(text.substr(close + 2), port);
-  }
-  std::size_t colon = text.find(':');
-  if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
-    host = text;
-    return Done{};
-  }
-  host = text.substr(0, colon);
-  if (host.empty()) return Error{"bad server: " + text};
-  return ParsePort(text.substr(colon + 1), port);
-}
 
 namespace {
 
@@ -66,7 +31,9 @@ const std::vector<Option>& Table() {
       {.name = "server", .value = "HOST[:PORT]",
        .help = "SILC server (port 706 unless given; [IPv6]:PORT for IPv6 addresses)",
        .apply = [](Options& o, const std::string& text) -> Outcome {
-         if (Status ok = ParseServer(text, o.host, o.port); !ok) return ok.ErrorText();
+         auto server = client::ParseServerAddress(text);
+         if (!server) return "'" + text + "' is no server: give HOST, HOST:PORT or [ADDRESS]:PORT";
+         o.server = std::move(*server);
          return std::nullopt;
        }},
       {.name = "channel", .value = "NAME", .help = "channel to join (at most 256 bytes)",
@@ -98,6 +65,10 @@ const std::vector<Option>& Table() {
                "fragments when longer than one message (repeatable)",
        .apply = LineInto(true, true)},
       {.name = "sign", .help = "sign the --send lines with the key pair", .flag = &Options::sign},
+      {.name = "reconnect",
+       .help = "stay on the channel: after any loss connect and join again, with back-off;\n"
+               "lines wait meanwhile",
+       .flag = &Options::reconnect},
       {.name = "channel-secret-file", .value = "FILE",
        .help = "keep the channel private: send and read only under the channel private key made\n"
                "from the secret in FILE (without its final line end), setting the channel's\n"
@@ -146,7 +117,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   if (options.help || options.version) return options;
   if (const auto& extra = std::get<std::vector<std::string>>(operands); !extra.empty())
     return Error{"unexpected argument '" + extra.front() + "'"};
-  if (options.host.empty()) return Error{"--server is required"};
+  if (options.server.host.empty()) return Error{"--server is required"};
   if (!options.lines.empty() && options.channel.empty())
     return Error{"--send, --data and --data-file need --channel"};
   if (options.count > 0 && options.channel.empty()) return Error{"--count needs --channel"};

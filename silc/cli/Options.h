@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "silc/client/ServerAddress.h"
 #include "silc/core/Result.h"
 
 namespace silc::cli {
@@ -17,8 +18,7 @@ struct OutgoingLine {
 };
 
 struct Options {
-  std::string host;
-  std::uint16_t port = 706;
+  client::ServerAddress server{"", client::kSilcPort};
   std::string channel;
   std::string keyDir;
   std::string nick;
@@ -28,12 +28,10 @@ struct Options {
   bool sign = false;  // the --send lines go out signed with the key pair
   std::string channelSecretFile;  // the channel is private, under the key made from this file's secret
   std::string serverPassphraseFile;  // authenticate with this file's passphrase when the server asks for one
+  bool reconnect = false;  // stay on the channel: connect and join again after any loss
   bool help = false;
   bool version = false;
 };
-
-// "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6 address (two colons or more) is taken whole.
-Status ParseServer(const std::string& text, std::string& host, std::uint16_t& port);
 
 // Reads argv[1..]; a bad option or value, a nickname that servers refuse among them, gives an error naming it.
 // --help and --version end the parsing.

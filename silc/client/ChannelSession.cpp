@@ -133,6 +133,10 @@ void ChannelSession::OnConnected(Connection* conn, ConnectionStatus status) {
   if (conn != connection_) return;
   if (status == ConnectionStatus::Success || status == ConnectionStatus::SuccessResume) {
     events_.Connected(Server(), *conn);
+    if (settings_.channel.empty()) {
+      state_ = State::Connected;
+      return;
+    }
     return Join();
   }
   connection_ = nullptr;

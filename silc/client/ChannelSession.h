@@ -49,7 +49,7 @@ class ChannelSession {
  public:
   struct Settings {
     std::vector<ServerAddress> servers;  // the server, then the fallback servers
-    std::string channel;
+    std::string channel;  // empty: the session only connects
     bool reconnect = false;
     // While away, what the program sends waits, up to this many bytes; beyond it Send refuses.
     std::size_t maxAwayBytes = 64 * 1024 * 1024;
@@ -59,6 +59,7 @@ class ChannelSession {
   enum class State {
     Idle,        // not started
     Connecting,  // connection, key exchange, authentication, registration
+    Connected,   // registered, with no channel to join (the settings name none)
     Joining,     // JOIN sent; or, on a private channel, the CMODE that makes it private not answered yet
     Joined,
     Away,        // lost, waiting for the next attempt

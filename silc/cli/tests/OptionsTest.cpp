@@ -6,47 +6,13 @@
 namespace silc::cli {
 namespace {
 
-TEST(ServerOption, HostPortForms) {
-  struct Case {
-    const char* text;
-    bool ok;
-    const char* host;
-    std::uint16_t port;
-  } cases[] = {
-      {"silc.example.org", true, "silc.example.org", 706},
-      {"127.0.0.1:7000", true, "127.0.0.1", 7000},
-      {"[::1]:7001", true, "::1", 7001},
-      {"[::1]", true, "::1", 706},
-      {"::1", true, "::1", 706},
-      {"fe80::1:2", true, "fe80::1:2", 706},
-      {"host:0", false, "", 0},
-      {"host:70000", false, "", 0},
-      {"host:12x", false, "", 0},
-      {":706", false, "", 0},
-      {"[::1", false, "", 0},
-      {"[]:706", false, "", 0},
-      {"[::1]706", false, "", 0},
-      {"", false, "", 0},
-  };
-  for (const Case& c : cases) {
-    std::string host;
-    std::uint16_t port = 706;
-    Status parsed = ParseServer(c.text, host, port);
-    EXPECT_EQ(parsed.Ok(), c.ok) << c.text;
-    if (parsed && c.ok) {
-      EXPECT_EQ(host, c.host) << c.text;
-      EXPECT_EQ(port, c.port) << c.text;
-    }
-  }
-}
-
 TEST(Options, CollectsLinesInOrderWithTheirFlag) {
   auto options = ParseOptions({"--server=[::1]:7002", "--channel", "chat", "--send", "one", "--data", "<x/>",
                                "--send=three", "--sign", "--count", "2", "--timeout", "5", "--nick",
-                               "\uFF42\uFF4F\uFF42", "--data-file", "big.mime"});
+                               "\uFF42\uFF4F\uFF42", "--data-file", "big.mime", "--reconnect"});
   ASSERT_TRUE(options) << options.ErrorText();
-  EXPECT_EQ(options->host, "::1");
-  EXPECT_EQ(options->port, 7002);
+  EXPECT_EQ(options->server.host, "::1");
+  EXPECT_EQ(options->server.port, 7002);
   ASSERT_EQ(options->lines.size(), 4u);
   EXPECT_EQ(options->lines[0].text, "one");
   EXPECT_FALSE(options->lines[0].data);
@@ -60,7 +26,9 @@ TEST(Options, CollectsLinesInOrderWithTheirFlag) {
   EXPECT_EQ(options->timeoutSeconds, 5u);
   EXPECT_EQ(options->nick, "\uFF42\uFF4F\uFF42");  // fullwidth, which servers take as "bob"
   EXPECT_TRUE(options->sign);
+  EXPECT_TRUE(options->reconnect);
   EXPECT_FALSE(ParseOptions({"--server", "h"})->sign);
+  EXPECT_FALSE(ParseOptions({"--server", "h"})->reconnect);
 }
 
 TEST(Options, RefusesWhatCannotWork) {
