@@ -100,9 +100,9 @@ void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView da
 void EngineState::Dispatch(const wire::Packet& packet) {
   using wire::PacketType;
   if (phase_ != Phase::Connected) return OnBringUpPacket(packet);
-  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage ||
-                 packet.type == PacketType::PrivateMessage;
-  if (ordered && !held_.empty() && !resuming_) return HoldPacket(packet);
+  // Channel messages keep their order too, but are read on arrival first (OnChannelMessage).
+  const bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::PrivateMessage;
+  if (ordered && BehindHeldWork()) return HoldPacket(packet);
   switch (packet.type) {
     case PacketType::CommandReply: return OnCommandReply(packet);
     case PacketType::Notify: return OnNotify(packet);

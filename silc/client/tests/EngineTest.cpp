@@ -12,6 +12,7 @@
 #include "silc/client/tests/ScriptedServer.h"
 #include "silc/core/Hash.h"
 #include "silc/ske/ConnAuth.h"
+#include "silc/ske/KeyDerivation.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -694,6 +695,92 @@ TEST_F(EngineTest, ChannelKeySwitchKeepsTheRecentOldKeysWhateverTheirAge) {
   Pump();
   ASSERT_EQ(rec.messages.size(), 4u);
   EXPECT_EQ(rec.messages[3].text, "still kept");
+}
+
+// Everything that arrives behind work waiting for an unanswered WHOIS keeps its order, however long it waits;
+// a channel message is read under the key it came under, also after more key changes than old keys are kept
+// and for longer than old keys live.
+TEST_F(EngineTest, HeldChannelMessagesAreReadUnderTheKeyTheyCameUnder) {
+  const wire::ClientId bob = MakeClientId(2), carol = MakeClientId(3);
+  ASSERT_NE(JoinWith({{bob, "bob"}}), nullptr);
+  server.directory[Copy(carol.Raw())] = {"carol", "carol@host", "Carol C"};
+  server.answerWhois = false;
+  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(carol.AsId())}, {2, channelId}}, server.channelId);
+  Pump();
+  rec.reported.clear();
+
+  std::vector<std::string> expected{"note 2 carol"};
+  const int keyChanges = static_cast<int>(ChannelKeyRing::kKeptOldKeys) + 36;
+  for (int i = 0; i < keyChanges; ++i) {
+    server.RekeyChannel();
+    const std::string text = "message " + std::to_string(i);
+    server.RelayMessage(i % 3 == 0 ? carol : bob, 0, text);
+    expected.push_back("message " + text);
+    if (i % 20 == 0) {
+      Bytes payload;
+      ByteWriter(payload).U16(0).Len16(text).Len16("pad");
+      server.Send(PacketType::PrivateMessage, server.clientId, payload, &bob.AsId());
+      server.SendNotify(NotifyType::None, {{1, AsBytes(text)}}, wire::Id{});
+      expected.insert(expected.end(), {"private " + text, "note 0 "});
+    }
+    AdvanceTo(now + std::chrono::milliseconds(250));
+  }
+  ASSERT_GT(now - TimePoint{}, ChannelKeyRing::kOldKeyLife + seconds(5));
+  EXPECT_TRUE(rec.reported.empty());
+
+  server.AnswerHeldWhois();
+  Pump();
+  EXPECT_EQ(rec.reported, expected) << Says();
+  EXPECT_TRUE(rec.disconnected.empty());
+}
+
+// A channel private key made from secret, as the members make it.
+wire::ChannelKey PrivateKeyFor(std::string_view secret) {
+  return std::move(*wire::ChannelKey::Create("aes-256-cbc", ske::ChannelPrivateKey(AsBytes(secret)),
+                                             ChannelKeyRing::kChannelHmac));
+}
+
+// Mode changes and channel keys that come while work is held count in order: a held message is delivered when, at
+// its turn, the channel takes the kind of key it came under. A message that only the private key the application
+// adds once told of the join opens is read at its turn.
+TEST_F(EngineTest, HeldChannelMessagesFollowTheChannelModeOfTheirTurn) {
+  const wire::ClientId bob = MakeClientId(2);
+  server.AddMember(bob, "bob");
+  server.answerWhois = false;
+  Connect();
+  wire::ChannelKey privateKey = PrivateKeyFor("s3cret");
+  rec.onReply = [&] {
+    if (rec.replies.back().channel != nullptr) {
+      EXPECT_NE(engine->AddChannelPrivateKey(rec.replies.back().channel, AsBytes("s3cret")), 0u);
+    }
+  };
+  EXPECT_EQ(Join(), nullptr);  // the reply waits for bob's nickname
+  rec.reported.clear();
+  const Bytes bobId = wire::EncodeIdPayload(bob.AsId());
+  auto modeChange = [&](std::uint32_t mode) {
+    server.SendNotify(NotifyType::CmodeChange, {{1, bobId}, {2, U32Bytes(mode)}}, server.channelId);
+  };
+  server.RelayMessageUnder(privateKey, bob, 0, "before the private key was added");
+  modeChange(kChannelModePrivateKey);
+  server.RelayMessageUnder(privateKey, bob, 0, "private");
+  server.RelayMessage(bob, 0, "under the server's key in private-key mode");
+  modeChange(0);
+  server.RekeyChannel();
+  server.RelayMessage(bob, 0, "public again");
+  Pump();
+  EXPECT_TRUE(rec.reported.empty());
+
+  server.AnswerHeldWhois();
+  Pump();
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_EQ(rec.reported, (std::vector<std::string>{"message before the private key was added", "note 7 bob",
+                                                    "message private", "note 7 bob", "message public again"}))
+      << Says();
+  const auto refused = std::count_if(rec.says.begin(), rec.says.end(), [](const std::string& said) {
+    return said.find("came under the server's channel key") != std::string::npos;
+  });
+  EXPECT_EQ(refused, 1) << Says();
 }
 
 TEST_F(EngineTest, NotificationsChangeMemberLists) {

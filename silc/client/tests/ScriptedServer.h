@@ -73,6 +73,9 @@ class ScriptedServer {
   // with signer when given.
   void RelayMessage(const wire::ClientId& from, std::uint16_t flags, std::string_view text, int keyAge = 0,
                     const wire::MessageSigner* signer = nullptr);
+  // The same under a key of the test's, such as a channel private key.
+  void RelayMessageUnder(wire::ChannelKey& key, const wire::ClientId& from, std::uint16_t flags,
+                         std::string_view text, const wire::MessageSigner* signer = nullptr);
   // Starts a re-key of the session from the server's side.
   void StartRekey();
   int rekeysDone = 0;
