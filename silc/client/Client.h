@@ -175,6 +175,8 @@ struct ClientOperations {
 struct ClientParams {
   unsigned connectTimeoutSeconds = 30;
   unsigned keyExchangeTimeoutSeconds = 30;  // key exchange, authentication and registration together
+  // How often the client renews the session keys (the server may start re-keys of its own as well). The
+  // server then has 30 s to answer, from when the client's re-key packet went out, however much was queued before.
   unsigned rekeySeconds = 3600;
   // A connected server that sends nothing for this long is asked with PING; one that then stays silent for
   // probeAnswerSeconds more is given up (the disconnected callback says so).

@@ -13,6 +13,7 @@
 #include "silc/core/Hash.h"
 #include "silc/ske/ConnAuth.h"
 #include "silc/ske/KeyDerivation.h"
+#include "silc/ske/StartPayload.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -50,7 +51,7 @@ class EngineTest : public ::testing::Test {
   void Pump(ScriptedServer& peer) {
     for (int i = 0; i < 100; ++i) {
       Bytes toServer(engine->Output().begin(), engine->Output().end());
-      engine->Consumed(toServer.size());
+      engine->Consumed(toServer.size(), now);
       peer.Receive(toServer);
       Bytes toClient = peer.TakeOutput();
       if (!toClient.empty()) engine->Receive(toClient, now);
@@ -939,10 +940,103 @@ TEST_F(EngineTest, RekeyStartedByEitherSideKeepsTheSession) {
   }
 }
 
+// A server that reads our output slowly, bytesPerTick each 100 ms of the engine's clock, and answers what it has
+// read at once; for at most limit, or until neither side has anything more to say.
+class SlowServerTest : public EngineTest {
+ protected:
+  void DrainSlowly(std::size_t bytesPerTick, std::chrono::seconds limit) {
+    for (const TimePoint end = now + limit; now < end && !engine->Finished();) {
+      now += std::chrono::milliseconds(100);
+      if (engine->NextTimer() <= now) engine->OnTimer(now);
+      const ByteView out = engine->Output();
+      const Bytes read(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), bytesPerTick)));
+      engine->Consumed(read.size(), now);
+      server.Receive(read);
+      const Bytes answer = server.TakeOutput();
+      if (!answer.empty()) engine->Receive(answer, now);
+      if (read.empty() && answer.empty()) return;
+    }
+  }
+
+  // 10 000 data messages of 1 000 bytes, queued at once as a burst of chunks is.
+  void QueueBacklog(ChannelEntry* channel, int messages = 10000) {
+    const std::string chunk(1000, 'c');
+    for (int i = 0; i < messages; ++i)
+      ASSERT_TRUE(engine->SendChannelEntity(channel, wire::MessageFlag::Data, Copy(AsBytes(chunk))));
+  }
+
+  // The liveness probe, whose PING would wait behind the backlog as well, is not what these tests are about.
+  void SetUp() override {
+    tuning.probeAfterSilence = seconds(3600);
+    EngineTest::SetUp();
+  }
+};
+
+// The server has its time to answer a re-key from when our re-key packet went out, not from when it was queued
+// behind 10 MB of channel messages that the server reads in about 50 s. Started by either side, with and without
+// PFS: when the server starts one with PFS, our answer waits behind the backlog too.
+class RekeyBehindBacklogTest : public SlowServerTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(RekeyBehindBacklogTest, CompletesAndEveryMessageArrives) {
+  const auto [serverStarts, pfs] = GetParam();
+  server.pfs = pfs;
+  if (!serverStarts) tuning.rekeyInterval = seconds(5);
+  Restart();
+  ChannelEntry* channel = JoinWith({});
+  ASSERT_NE(channel, nullptr);
+  QueueBacklog(channel);
+  ASSERT_GT(engine->QueuedBytes(), 10'000'000u);
+  if (serverStarts) {
+    server.StartRekey();
+    engine->Receive(server.TakeOutput(), now);
+  }
+  ASSERT_TRUE(engine->SendChannelEntity(channel, wire::MessageFlag::Data, Copy(AsBytes("after the backlog"))));
+  DrainSlowly(20'000, seconds(120));
+
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+  EXPECT_TRUE(server.failure.empty()) << server.failure;
+  EXPECT_EQ(server.rekeysDone, 1);
+  EXPECT_EQ(server.KeyExchange().flags & ske::flags::kPfs, pfs ? ske::flags::kPfs : 0);
+  std::size_t messages = 0;
+  for (const wire::Packet& packet : server.received) messages += packet.type == PacketType::ChannelMessage;
+  EXPECT_EQ(messages, 10001u);
+  auto last = server.OpenMessage(*server.Last(PacketType::ChannelMessage));
+  ASSERT_TRUE(last) << last.ErrorText();
+  EXPECT_EQ(AsText(last->data), "after the backlog");
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedByEitherSideWithAndWithoutPfs, RekeyBehindBacklogTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param) ? "ServerStarts" : "ClientStarts") +
+                                  (std::get<1>(param.param) ? "WithPfs" : "WithoutPfs");
+                         });
+
+// No time runs out while our re-key packet waits in the output; once it has gone out, a server that does not
+// answer within the time ends the session, with a line that says so.
+TEST_F(SlowServerTest, AnUnansweredRekeyTimesOutOnlyAfterItsPacketWentOut) {
+  tuning.rekeyInterval = seconds(5);
+  Restart();
+  ChannelEntry* channel = JoinWith({});
+  ASSERT_NE(channel, nullptr);
+  QueueBacklog(channel);
+  server.silent = true;
+  DrainSlowly(20'000, seconds(120));
+  ASSERT_TRUE(engine->Output().empty());
+  ASSERT_GT(now - TimePoint{}, seconds(45)) << "the backlog took longer than the time to answer";
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+
+  AdvanceTo(now + KeyExchangeStep::kRekeyTimeout - seconds(1));
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+  AdvanceTo(now + seconds(1));
+  ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_NE(rec.disconnected[0].second.find("re-key timed out"), std::string::npos) << rec.disconnected[0].second;
+}
+
 TEST_F(EngineTest, SilentServerTimesOut) {
   engine->Start(now);
   server.Receive(engine->Output());  // swallowed: the server never answers
-  engine->Consumed(engine->Output().size());
+  engine->Consumed(engine->Output().size(), now);
   EXPECT_LE(engine->NextTimer(), now + seconds(30));
   AdvanceTo(engine->NextTimer());
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::ErrorTimeout});
@@ -1105,7 +1199,7 @@ class BadFirstPacketTest : public EngineTest, public ::testing::WithParamInterfa
 
 TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
   engine->Start(now);
-  engine->Consumed(engine->Output().size());
+  engine->Consumed(engine->Output().size(), now);
   engine->Receive(GetParam(), now);
   ASSERT_EQ(rec.connected.size(), 1u);
   EXPECT_NE(rec.connected[0], ConnectionStatus::Success);

@@ -141,6 +141,7 @@ void ScriptedServer::OnKeyExchange(const wire::Packet& packet) {
     config.keyPair = &ServerKeyPair();
     config.version = version;
     config.supported = supported;
+    config.pfs = pfs;
     responder_.emplace(std::move(config));
   }
   keyed_ = Apply(responder_->Receive(static_cast<std::uint8_t>(packet.type), packet.data));

@@ -44,6 +44,7 @@ class ScriptedServer {
   bool acceptAuth = true;
   bool answerNewClient = true;
   ske::Proposal supported;
+  bool pfs = false;                        // demand new Diffie-Hellman values at every re-key
   std::map<Bytes, KnownClient> directory;  // what WHOIS answers, by raw client ID
   bool answerWhois = true;                 // false: WHOIS queries wait for AnswerHeldWhois()
   bool answerPing = false;
