@@ -90,7 +90,7 @@ void NetConnection::StepOpen(TimePoint now) {
   if (engine_.TakesInput() && !ReadAvailable(now)) return;
   if (engine_.NextTimer() <= now) engine_.OnTimer(now);
   if (abandoned_) return;
-  Flush();
+  Flush(now);
   if (engine_.Finished() && (!engine_.WantsWrite() || !stream_.IsOpen())) {
     stream_.Close();
     phase_ = Phase::Done;
@@ -117,7 +117,7 @@ bool NetConnection::ReadAvailable(TimePoint now) {
 }
 
 // Writes as much of the engine's output as the socket takes now; the rest waits for the next pass.
-void NetConnection::Flush() {
+void NetConnection::Flush(TimePoint now) {
   while (engine_.WantsWrite() && stream_.IsOpen()) {
     std::size_t n = 0;
     auto io = stream_.Write(engine_.Output(), n);
@@ -128,7 +128,7 @@ void NetConnection::Flush() {
       return;
     }
     if (*io == TcpStream::Io::WouldBlock || n == 0) return;
-    engine_.Consumed(n);
+    engine_.Consumed(n, now);
   }
 }
 
