@@ -981,7 +981,7 @@ TEST_F(EngineTest, AConnectionThatEndsWithMessagesWaitingSaysHowManyWereNotSent)
   rec.says.clear();
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("one"))));
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("two"))));
-  engine->Consumed(1);  // the first one half written
+  engine->Consumed(1, now);  // the first one half written
   engine->TransportClosed("connection reset");
   EXPECT_EQ(Says(), "2 channel messages were not sent: the connection closed\n");
   ASSERT_EQ(rec.disconnected.size(), 1u);
