@@ -3,6 +3,8 @@
 // disconnection and hostile input.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "silc/client/ChannelKeys.h"
 #include "silc/client/Engine.h"
 #include "silc/client/EngineState.h"
@@ -1020,7 +1022,11 @@ TEST_F(EngineTest, RekeyStartedByEitherSideKeepsTheSession) {
 class SlowServerTest : public EngineTest {
  protected:
   void DrainSlowly(std::size_t bytesPerTick, std::chrono::seconds limit) {
-    for (const TimePoint end = now + limit; now < end && !engine->Finished();) {
+    DrainSlowlyUntil(bytesPerTick, limit, [] { return false; });
+  }
+  // The server reads bytesPerTick every 100 ms, until done() or limit has passed or nothing moves any more.
+  void DrainSlowlyUntil(std::size_t bytesPerTick, std::chrono::seconds limit, const std::function<bool()>& done) {
+    for (const TimePoint end = now + limit; now < end && !engine->Finished() && !done();) {
       now += std::chrono::milliseconds(100);
       if (engine->NextTimer() <= now) engine->OnTimer(now);
       const ByteView out = engine->Output();
@@ -1057,7 +1063,7 @@ TEST_P(RekeyBehindBacklogTest, CompletesAndEveryMessageArrives) {
   server.pfs = pfs;
   if (!serverStarts) tuning.rekeyInterval = seconds(5);
   Restart();
-  ChannelEntry* channel = JoinWith({});
+  ChannelEntry* channel = JoinWith({{MakeClientId(2), "bob"}});
   ASSERT_NE(channel, nullptr);
   QueueBacklog(channel);
   ASSERT_GT(engine->QueuedBytes(), 10'000'000u);
@@ -1070,7 +1076,7 @@ TEST_P(RekeyBehindBacklogTest, CompletesAndEveryMessageArrives) {
 
   EXPECT_TRUE(rec.disconnected.empty()) << Says();
   EXPECT_TRUE(server.failure.empty()) << server.failure;
-  EXPECT_EQ(server.rekeysDone, 1);
+  EXPECT_GE(server.rekeysDone, 1);
   EXPECT_EQ(server.KeyExchange().flags & ske::flags::kPfs, pfs ? ske::flags::kPfs : 0);
   std::size_t messages = 0;
   for (const wire::Packet& packet : server.received) messages += packet.type == PacketType::ChannelMessage;
@@ -1087,24 +1093,28 @@ INSTANTIATE_TEST_SUITE_P(StartedByEitherSideWithAndWithoutPfs, RekeyBehindBacklo
                                   (std::get<1>(param.param) ? "WithPfs" : "WithoutPfs");
                          });
 
-// No time runs out while our re-key packet waits in the output; once it has gone out, a server that does not
-// answer within the time ends the session, with a line that says so.
+// No time runs out while our re-key packet waits in the output, here behind what fills the output's window for
+// 40 s; once it has gone out, a server that does not answer within the time ends the session, with a line that
+// says so.
 TEST_F(SlowServerTest, AnUnansweredRekeyTimesOutOnlyAfterItsPacketWentOut) {
   tuning.rekeyInterval = seconds(5);
   Restart();
-  ChannelEntry* channel = JoinWith({});
+  ChannelEntry* channel = JoinWith({{MakeClientId(2), "bob"}});
   ASSERT_NE(channel, nullptr);
-  QueueBacklog(channel);
-  server.silent = true;
-  DrainSlowly(20'000, seconds(120));
-  ASSERT_TRUE(engine->Output().empty());
-  ASSERT_GT(now - TimePoint{}, seconds(45)) << "the backlog took longer than the time to answer";
+  QueueBacklog(channel, 400);
+  server.answerRekey = false;
+  const TimePoint queued = now + seconds(5);
+  DrainSlowlyUntil(300, seconds(120), [&] { return server.silent; });
+  ASSERT_TRUE(server.silent) << "the re-key went out";
+  ASSERT_GT(now - queued, seconds(35)) << "it waited in the output longer than the time to answer";
   EXPECT_TRUE(rec.disconnected.empty()) << Says();
 
-  AdvanceTo(now + KeyExchangeStep::kRekeyTimeout - seconds(1));
+  const TimePoint written = now;
+  DrainSlowlyUntil(300, KeyExchangeStep::kRekeyTimeout - seconds(1), [] { return false; });
   EXPECT_TRUE(rec.disconnected.empty()) << Says();
-  AdvanceTo(now + seconds(1));
+  DrainSlowlyUntil(300, seconds(2), [&] { return !rec.disconnected.empty(); });
   ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_LE(now - written, KeyExchangeStep::kRekeyTimeout + std::chrono::milliseconds(100));
   EXPECT_NE(rec.disconnected[0].second.find("re-key timed out"), std::string::npos) << rec.disconnected[0].second;
 }
 

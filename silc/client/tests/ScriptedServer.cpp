@@ -157,6 +157,10 @@ void ScriptedServer::StartRekey() {
 }
 
 void ScriptedServer::OnRekey(const wire::Packet& packet) {
+  if (!answerRekey) {
+    silent = true;  // what follows is under keys this server never made
+    return;
+  }
   if (!rekey_) rekey_ = std::make_unique<ske::RekeyResponder>(*session_, &ServerKeyPair());
   if (!Apply(rekey_->Receive(static_cast<std::uint8_t>(packet.type), packet.data))) return;
   session_->keys = rekey_->NewKeys();

@@ -50,6 +50,7 @@ class ScriptedServer {
   bool answerWhois = true;                 // false: WHOIS queries wait for AnswerHeldWhois()
   bool answerPing = false;
   bool silent = false;                     // true: everything the client sends is swallowed unanswered
+  bool answerRekey = true;                 // false: a re-key the client starts is taken, then nothing more
   std::vector<Bytes> channelMembers;       // members besides the joiner
   std::map<Bytes, Bytes> publicKeys;       // what GETKEY answers, by raw client ID: a Public Key Payload's key
   bool answerGetKey = true;
