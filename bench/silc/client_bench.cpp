@@ -32,7 +32,7 @@ double CpuSeconds() { return static_cast<double>(bench::ProcessCpuNs()) * 1e-9; 
 void Pump(Engine& engine, ScriptedServer& server) {
   for (int i = 0; i < 100; ++i) {
     Bytes up(engine.Output().begin(), engine.Output().end());
-    engine.Consumed(up.size());
+    engine.Consumed(up.size(), TimePoint{});
     server.Receive(up);
     Bytes down = server.TakeOutput();
     if (!down.empty()) engine.Receive(down, TimePoint{});
@@ -48,7 +48,7 @@ void Measure(Engine& engine, ScriptedServer& server, const wire::ClientId& bob, 
   double start = CpuSeconds();
   for (int i = 0; i < count; ++i) {
     engine.SendChannelMessage(gChannel, 0x0080, data);
-    engine.Consumed(engine.Output().size());
+    engine.Consumed(engine.Output().size(), TimePoint{});
   }
   double send = (CpuSeconds() - start) / count;
   double sendRand = static_cast<double>(silc::bench::RandCalls() - rand0) / count;
@@ -73,7 +73,7 @@ void Burst(Engine& engine, std::size_t size, int count) {
   for (int i = 0; i < count; ++i) engine.SendChannelMessage(gChannel, 0x0080, AsBytes(text));
   double queued = CpuSeconds() - start;
   std::size_t bytes = engine.Output().size();
-  engine.Consumed(bytes);
+  engine.Consumed(bytes, TimePoint{});
   std::printf("burst of %5d x %zu B queued in %7.3f s CPU (%zu bytes waiting)\n", count, size, queued, bytes);
 }
 

@@ -189,6 +189,8 @@ struct ClientOperations {
 struct ClientParams {
   unsigned connectTimeoutSeconds = 30;
   unsigned keyExchangeTimeoutSeconds = 30;  // key exchange, authentication and registration together
+  // How often the client renews the session keys (the server may start re-keys of its own as well). The
+  // server then has 30 s to answer, from when the client's re-key packet went out, however much was queued before.
   unsigned rekeySeconds = 3600;
   // A connected server that sends nothing for this long is asked with PING; one that then stays silent for
   // probeAnswerSeconds more is given up (the disconnected callback says so).
@@ -287,8 +289,8 @@ class Client {
   // Channel private keys: keys the members of a channel make from a secret they share, which no server knows
   // (see ChannelSecretKey). The channel must be joined. AddChannelPrivateKey adds the key, makes it the current
   // one, and returns its handle (0 on failure). Messages go out under the current private key while the channel's
-  // mode has the private-key bit (0x4), otherwise under the server's channel key. Received messages are tried
-  // under the server's channel key and then the private keys, and only under the private keys in private-key mode.
+  // mode has the private-key bit (0x4), otherwise under the server's channel key. Received messages are read under
+  // the server's channel key or the private keys; in private-key mode only those under a private key are delivered.
   std::uint32_t AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, const ChannelSecretKey& key);
   bool RemoveChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key);
   bool SetCurrentChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key);

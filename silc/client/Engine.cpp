@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "silc/client/EngineState.h"
@@ -24,8 +25,10 @@ void Engine::Abandon() { state_->phase_ = Phase::Closed; }
 
 ByteView Engine::Output() const { return state_->out_.Pending(); }
 
-void Engine::Consumed(std::size_t n) {
+void Engine::Consumed(std::size_t n, TimePoint now) {
+  state_->now_ = now;
   state_->out_.Take(n);
+  state_->keyExchange_.Written(state_->out_.Taken(), now);
   state_->SendQueued();
 }
 
@@ -107,9 +110,9 @@ void EngineState::SendTo(wire::PacketType type, const wire::Id& dst, ByteView da
 void EngineState::Dispatch(const wire::Packet& packet) {
   using wire::PacketType;
   if (phase_ != Phase::Connected) return OnBringUpPacket(packet);
-  bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::ChannelMessage ||
-                 packet.type == PacketType::PrivateMessage;
-  if (ordered && !held_.empty() && !resuming_) return HoldPacket(packet);
+  // Channel messages keep their order too, but are read on arrival first (OnChannelMessage).
+  const bool ordered = packet.type == PacketType::Notify || packet.type == PacketType::PrivateMessage;
+  if (ordered && BehindHeldWork()) return HoldPacket(packet);
   switch (packet.type) {
     case PacketType::CommandReply: return OnCommandReply(packet);
     case PacketType::Notify: return OnNotify(packet);
@@ -142,7 +145,10 @@ void EngineState::OnTimer(TimePoint now) {
   for (auto& [id, ring] : channelKeys_) ring.Expire(now);
   ExpireCommands(now);
   AskUnasked();
-  if (now >= keyExchange_.Deadline()) return EndConnected(0, "re-key timed out");
+  if (now >= keyExchange_.Deadline())
+    return EndConnected(0, "re-key timed out: the server did not answer within " +
+                               std::to_string(KeyExchangeStep::kRekeyTimeout.count()) +
+                               " s of our re-key packet going out");
   if (now >= rekeyAt_) StartRekey(now);
   CheckLiveness(now);
 }

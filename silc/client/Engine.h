@@ -60,9 +60,9 @@ class Engine {
   // The application closed the connection: nothing more is sent or reported, also for bytes already fed.
   void Abandon();
 
-  // Bytes waiting to be sent; Consumed(n) removes the first n after they went out.
+  // Bytes waiting to be sent; Consumed(n, now) removes the first n after they went out at now.
   ByteView Output() const;
-  void Consumed(std::size_t n);
+  void Consumed(std::size_t n, TimePoint now);
   bool WantsWrite() const { return !Output().empty(); }
   // Bytes yet to go out: the output and the queued entities not yet cut into messages.
   std::size_t QueuedBytes() const;

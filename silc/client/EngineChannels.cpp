@@ -88,56 +88,81 @@ std::size_t EngineState::MaxChannelMessage(const ChannelEntry* channel) {
   return sending ? sending->key.MaxData(*localClientId_, sending->channel) : 0;
 }
 
+// A channel message is read on arrival, under the channel's keys of that moment, also when it must wait behind
+// held work: by its turn the channel may have changed its key more often than old keys are kept. One that none of
+// the keys opens yet waits as it came and is tried again at its turn, when a private key the application adds
+// once told of the join may be there. Whether it is delivered is decided at its turn, by the channel's mode and
+// members of then.
 void EngineState::OnChannelMessage(const wire::Packet& packet) {
   auto sender = wire::ClientId::From(packet.src);
   auto channelId = wire::ChannelId::From(packet.dst);
   if (!sender || !channelId) return;
   ChannelEntry* channel = entries_.FindChannel(channelId->Raw());
   if (channel == nullptr || !channel->joined) return;
-  auto message = DecryptChannelMessage(*channel, packet.data, *sender, *channelId);
-  if (!message) return Say(MessageType::Warning, "channel message dropped: " + message.ErrorText());
-  // The common case, a message from a member we know that waits for no key, is delivered without a copy of the
-  // sender's ID.
-  const bool fetchingKey = message->signature && FetchKey(Bytes(sender->Raw().begin(), sender->Raw().end()));
-  if (!fetchingKey && Known(sender->Raw())) return DeliverChannelMessage(channelId->Raw(), sender->Raw(), *message);
+  const bool behind = BehindHeldWork();
+  auto received = DecryptChannelMessage(*channel, packet.data, *sender, *channelId);
+  if (!received && behind) return HoldPacket(packet);
+  if (!received) return Say(MessageType::Warning, "channel message dropped: " + received.ErrorText());
+  // The common case, a message from a member we know that waits for no key and nothing else, is delivered
+  // without a copy of the sender's ID.
+  const bool fetchingKey = received->message.signature && FetchKey(Bytes(sender->Raw().begin(), sender->Raw().end()));
+  if (!behind && !fetchingKey && Known(sender->Raw()))
+    return DeliverChannelMessage(channelId->Raw(), sender->Raw(), *received);
   Bytes senderRaw(sender->Raw().begin(), sender->Raw().end());
-  std::vector<Bytes> keysFor;
+  std::vector<Bytes> waitingFor, keysFor;
+  if (!Known(senderRaw)) waitingFor.push_back(senderRaw);
   if (fetchingKey) keysFor.push_back(senderRaw);
-  WhenKnown(
-      {senderRaw},
-      [this, channelRaw = channel->id, senderRaw, message = std::move(*message)] {
-        DeliverChannelMessage(channelRaw, senderRaw, message);
-      },
-      std::move(keysFor));
+  AskLater(waitingFor);
+  Hold({std::move(waitingFor),
+        [this, channelRaw = channel->id, senderRaw, received = std::move(*received)] {
+          DeliverChannelMessage(channelRaw, senderRaw, received);
+        },
+        std::move(keysFor), packet.data.size()});
 }
 
-// In private-key mode, or on a private-only channel, only the private keys; otherwise the server's channel key
-// (the current one, then the previous ones) and then the private keys.
-Result<wire::ChannelMessage> EngineState::DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
-                                                               const wire::ClientId& sender,
-                                                               const wire::ChannelId& channelId) {
+bool EngineState::TakesOnlyPrivateKeys(const ChannelEntry& channel) const {
+  if ((channel.mode & kChannelModePrivateKey) != 0) return true;
   auto priv = privateKeys_.find(channel.id);
-  const bool hasPrivate = priv != privateKeys_.end() && !priv->second.Empty();
-  if ((channel.mode & kChannelModePrivateKey) != 0 || (priv != privateKeys_.end() && priv->second.privateOnly)) {
-    if (!hasPrivate) return Error{"the channel uses private keys and we hold none"};
-    return priv->second.Decrypt(payload, sender, channelId);
-  }
-  auto ring = channelKeys_.find(channel.id);
-  Result<wire::ChannelMessage> message = ring != channelKeys_.end()
-                                             ? ring->second.Decrypt(payload, sender, channelId)
-                                             : Result<wire::ChannelMessage>(Error{"no key for the channel"});
-  if (!message && hasPrivate) return priv->second.Decrypt(payload, sender, channelId);
-  return message;
+  return priv != privateKeys_.end() && priv->second.privateOnly;
 }
 
-void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, const wire::ChannelMessage& message) {
+// The keys the channel takes now are tried first: in private-key mode, or on a private-only channel, the private
+// keys; otherwise the server's channel key (the current one, then the previous ones). Then the others, because a
+// mode change still waiting behind held work may make them the ones the channel takes at the message's turn.
+Result<ReceivedChannelMessage> EngineState::DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
+                                                                 const wire::ClientId& sender,
+                                                                 const wire::ChannelId& channelId) {
+  auto underPrivateKey = [&]() -> Result<wire::ChannelMessage> {
+    auto priv = privateKeys_.find(channel.id);
+    if (priv == privateKeys_.end() || priv->second.Empty())
+      return Error{"the channel uses private keys and we hold none"};
+    return priv->second.Decrypt(payload, sender, channelId);
+  };
+  auto underChannelKey = [&]() -> Result<wire::ChannelMessage> {
+    auto ring = channelKeys_.find(channel.id);
+    if (ring == channelKeys_.end()) return Error{"no key for the channel"};
+    return ring->second.Decrypt(payload, sender, channelId);
+  };
+  const bool privateFirst = TakesOnlyPrivateKeys(channel);
+  auto first = privateFirst ? underPrivateKey() : underChannelKey();
+  if (first) return ReceivedChannelMessage{std::move(*first), privateFirst};
+  if (auto second = privateFirst ? underChannelKey() : underPrivateKey())
+    return ReceivedChannelMessage{std::move(*second), !privateFirst};
+  return first.TakeError();
+}
+
+void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, const ReceivedChannelMessage& received) {
   ChannelEntry* channel = entries_.FindChannel(channelId);
   ClientEntry* sender = entries_.FindClient(senderId);
   // A sender not on the channel is dropped, and so is a message for people from a sender nobody could name, as
   // real clients do. A data message needs no name: it is delivered, also when its sender left before the server
   // was asked who it was.
   if (channel == nullptr || sender == nullptr || !Entries::IsMember(*channel, sender)) return;
+  const wire::ChannelMessage& message = received.message;
   if (sender->nickname.empty() && (message.flags & wire::MessageFlag::Data) == 0) return;
+  if (!received.underPrivateKey && TakesOnlyPrivateKeys(*channel))
+    return Say(MessageType::Warning, "channel message dropped: the channel takes only messages under its private "
+                                     "keys, and this one came under the server's channel key");
   const wire::MessageSignature* signature = message.signature ? &*message.signature : nullptr;
   events_.ChannelMessage(sender, channel, message.flags, message.data, CheckSignature(senderId, signature));
 }

@@ -80,6 +80,13 @@ struct Outgoing {
   std::uint64_t end;  // stream position after its last byte
 };
 
+// A channel message as it was read on arrival, and whether one of the channel's private keys opened it rather
+// than the server's channel key: which of the two the channel takes is decided at the message's turn.
+struct ReceivedChannelMessage {
+  wire::ChannelMessage message;
+  bool underPrivateKey = false;
+};
+
 // A channel message waiting behind others: sent whole, or cut into message/partial fragments as it goes.
 struct QueuedMessage {
   ChannelEntry* channel;
@@ -163,7 +170,9 @@ class EngineState {
   void Hold(HeldWork work);
   // False once held work keeps as much input as it may: the shell stops feeding until it drains.
   bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
-  // Notifications and channel messages wait behind held work, so that they keep their order.
+  // True while what arrives must wait behind held work, so that it keeps its order.
+  bool BehindHeldWork() const { return !held_.empty() && !resuming_; }
+  // Notifications, private messages and channel messages wait behind held work, so that they keep their order.
   void HoldPacket(const wire::Packet& packet);
   // The unknown clients a packet will need named: a joiner, a sender.
   std::vector<Bytes> UnknownClientsOf(const wire::Packet& packet) const;
@@ -185,9 +194,12 @@ class EngineState {
   std::optional<Sending> SendingOn(const ChannelEntry* channel);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
   void OnChannelMessage(const wire::Packet& packet);
-  Result<wire::ChannelMessage> DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
-                                                     const wire::ClientId& sender, const wire::ChannelId& channelId);
-  void DeliverChannelMessage(ByteView channelId, ByteView senderId, const wire::ChannelMessage& message);
+  // In private-key mode, and on a private-only channel, only messages under the channel's private keys count.
+  bool TakesOnlyPrivateKeys(const ChannelEntry& channel) const;
+  Result<ReceivedChannelMessage> DecryptChannelMessage(const ChannelEntry& channel, ByteView payload,
+                                                       const wire::ClientId& sender,
+                                                       const wire::ChannelId& channelId);
+  void DeliverChannelMessage(ByteView channelId, ByteView senderId, const ReceivedChannelMessage& received);
   void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
 

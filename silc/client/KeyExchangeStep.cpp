@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "silc/client/KeyExchangeStep.h"
 
+#include <algorithm>
+
 #include "silc/client/EngineState.h"
 #include "silc/ske/ConnAuth.h"
 #include "silc/ske/Initiator.h"
@@ -134,7 +136,14 @@ void KeyExchangeStep::OnRekeyPacket(EngineState& engine, const wire::Packet& pac
 void KeyExchangeStep::FinishRekey(EngineState& engine, const ske::Step& step) {
   if (!Apply(engine, step)) return;
   if (step.Failed()) return engine.EndConnected(0, "re-key failed: " + step.error.reason);
+  const bool sent = std::any_of(step.effects.begin(), step.effects.end(),
+                                [](const ske::Effect& effect) { return effect.kind == ske::Effect::Kind::Send; });
+  if (sent && !step.Done()) {
+    unwrittenUntil_ = engine.out_.Taken() + engine.out_.Size();
+    deadline_ = TimePoint::max();
+  }
   if (!step.Done()) return;
+  unwrittenUntil_.reset();
   const ske::RekeyMachine& machine = machines_->rekeyInitiator
                                          ? static_cast<const ske::RekeyMachine&>(*machines_->rekeyInitiator)
                                          : *machines_->rekeyResponder;
@@ -142,6 +151,12 @@ void KeyExchangeStep::FinishRekey(EngineState& engine, const ske::Step& step) {
   machines_->rekeyInitiator.reset();
   machines_->rekeyResponder.reset();
   deadline_ = TimePoint::max();
+}
+
+void KeyExchangeStep::Written(std::uint64_t taken, TimePoint now) {
+  if (!unwrittenUntil_ || taken < *unwrittenUntil_) return;
+  unwrittenUntil_.reset();
+  deadline_ = now + kRekeyTimeout;
 }
 
 }  // namespace silc::client

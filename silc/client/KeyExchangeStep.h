@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "silc/client/Engine.h"
 #include "silc/core/Result.h"
@@ -33,8 +34,12 @@ class KeyExchangeStep {
 
   void StartRekey(EngineState& engine);
   void OnRekeyPacket(EngineState& engine, const wire::Packet& packet);
-  // While a re-key runs: when it must be over.
+  // While a re-key runs: when the server's next re-key packet is due. The server has kRekeyTimeout from when
+  // our last re-key packet went out, not from when it was queued: behind a long backlog of channel messages the
+  // server cannot answer what it has not been sent. No deadline runs while that packet still waits in the output.
   TimePoint Deadline() const { return deadline_; }
+  // The output went out up to stream position taken, at now.
+  void Written(std::uint64_t taken, TimePoint now);
 
  private:
   void Finish(EngineState& engine, const ske::Step& step);
@@ -42,6 +47,8 @@ class KeyExchangeStep {
 
   std::unique_ptr<KeyExchangeMachines> machines_;
   TimePoint deadline_ = TimePoint::max();
+  // Where in the output stream our last re-key packet ends, while it has not gone out yet.
+  std::optional<std::uint64_t> unwrittenUntil_;
 };
 
 }  // namespace silc::client

@@ -93,7 +93,7 @@ void NetConnection::StepOpen(TimePoint now) {
   if (engine_.TakesInput() && !ReadAvailable(now)) return;
   if (engine_.NextTimer() <= now) engine_.OnTimer(now);
   if (abandoned_) return;
-  Flush();
+  Flush(now);
   if (engine_.AwaitingAcknowledgement() && now >= nextAcknowledgementCheck_ && stream_.IsOpen()) {
     const std::uint64_t written = engine_.Written();
     engine_.Acknowledged(written - std::min<std::uint64_t>(written, stream_.Unacknowledged()));
@@ -125,7 +125,7 @@ bool NetConnection::ReadAvailable(TimePoint now) {
 }
 
 // Writes as much of the engine's output as the socket takes now; the rest waits for the next pass.
-void NetConnection::Flush() {
+void NetConnection::Flush(TimePoint now) {
   while (engine_.WantsWrite() && stream_.IsOpen()) {
     std::size_t n = 0;
     auto io = stream_.Write(engine_.Output(), n);
@@ -136,7 +136,7 @@ void NetConnection::Flush() {
       return;
     }
     if (*io == TcpStream::Io::WouldBlock || n == 0) return;
-    engine_.Consumed(n);
+    engine_.Consumed(n, now);
   }
 }
 

@@ -44,7 +44,7 @@ class NetConnection final : public Connection {
   void StepConnecting(TimePoint now);
   void StepOpen(TimePoint now);
   bool ReadAvailable(TimePoint now);
-  void Flush();
+  void Flush(TimePoint now);
   void Fail(ConnectionStatus status, const std::string& why);
   short PollSocket(short events);
 

@@ -3,6 +3,8 @@
 // disconnection and hostile input.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "silc/client/ChannelKeys.h"
 #include "silc/client/Engine.h"
 #include "silc/client/EngineState.h"
@@ -12,6 +14,8 @@
 #include "silc/client/tests/ScriptedServer.h"
 #include "silc/core/Hash.h"
 #include "silc/ske/ConnAuth.h"
+#include "silc/ske/KeyDerivation.h"
+#include "silc/ske/StartPayload.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Registration.h"
 
@@ -49,7 +53,7 @@ class EngineTest : public ::testing::Test {
   void Pump(ScriptedServer& peer) {
     for (int i = 0; i < 100; ++i) {
       Bytes toServer(engine->Output().begin(), engine->Output().end());
-      engine->Consumed(toServer.size());
+      engine->Consumed(toServer.size(), now);
       peer.Receive(toServer);
       Bytes toClient = peer.TakeOutput();
       if (!toClient.empty()) engine->Receive(toClient, now);
@@ -754,6 +758,92 @@ TEST_F(EngineTest, ChannelKeySwitchKeepsTheRecentOldKeysWhateverTheirAge) {
   EXPECT_EQ(rec.messages[3].text, "still kept");
 }
 
+// Everything that arrives behind work waiting for an unanswered WHOIS keeps its order, however long it waits;
+// a channel message is read under the key it came under, also after more key changes than old keys are kept
+// and for longer than old keys live.
+TEST_F(EngineTest, HeldChannelMessagesAreReadUnderTheKeyTheyCameUnder) {
+  const wire::ClientId bob = MakeClientId(2), carol = MakeClientId(3);
+  ASSERT_NE(JoinWith({{bob, "bob"}}), nullptr);
+  server.directory[Copy(carol.Raw())] = {"carol", "carol@host", "Carol C"};
+  server.answerWhois = false;
+  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
+  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(carol.AsId())}, {2, channelId}}, server.channelId);
+  Pump();
+  rec.reported.clear();
+
+  std::vector<std::string> expected{"note 2 carol"};
+  const int keyChanges = static_cast<int>(ChannelKeyRing::kKeptOldKeys) + 36;
+  for (int i = 0; i < keyChanges; ++i) {
+    server.RekeyChannel();
+    const std::string text = "message " + std::to_string(i);
+    server.RelayMessage(i % 3 == 0 ? carol : bob, 0, text);
+    expected.push_back("message " + text);
+    if (i % 20 == 0) {
+      Bytes payload;
+      ByteWriter(payload).U16(0).Len16(text).Len16("pad");
+      server.Send(PacketType::PrivateMessage, server.clientId, payload, &bob.AsId());
+      server.SendNotify(NotifyType::None, {{1, AsBytes(text)}}, wire::Id{});
+      expected.insert(expected.end(), {"private " + text, "note 0 "});
+    }
+    AdvanceTo(now + std::chrono::milliseconds(250));
+  }
+  ASSERT_GT(now - TimePoint{}, ChannelKeyRing::kOldKeyLife + seconds(5));
+  EXPECT_TRUE(rec.reported.empty());
+
+  server.AnswerHeldWhois();
+  Pump();
+  EXPECT_EQ(rec.reported, expected) << Says();
+  EXPECT_TRUE(rec.disconnected.empty());
+}
+
+// A channel private key made from secret, as the members make it.
+wire::ChannelKey PrivateKeyFor(std::string_view secret) {
+  return std::move(*wire::ChannelKey::Create("aes-256-cbc", ske::ChannelPrivateKey(AsBytes(secret)),
+                                             ChannelKeyRing::kChannelHmac));
+}
+
+// Mode changes and channel keys that come while work is held count in order: a held message is delivered when, at
+// its turn, the channel takes the kind of key it came under. A message that only the private key the application
+// adds once told of the join opens is read at its turn.
+TEST_F(EngineTest, HeldChannelMessagesFollowTheChannelModeOfTheirTurn) {
+  const wire::ClientId bob = MakeClientId(2);
+  server.AddMember(bob, "bob");
+  server.answerWhois = false;
+  Connect();
+  wire::ChannelKey privateKey = PrivateKeyFor("s3cret");
+  rec.onReply = [&] {
+    if (rec.replies.back().channel != nullptr) {
+      EXPECT_NE(engine->AddChannelPrivateKey(rec.replies.back().channel, ChannelSecretKey::FromSecret(AsBytes("s3cret")).Key()), 0u);
+    }
+  };
+  EXPECT_EQ(Join(), nullptr);  // the reply waits for bob's nickname
+  rec.reported.clear();
+  const Bytes bobId = wire::EncodeIdPayload(bob.AsId());
+  auto modeChange = [&](std::uint32_t mode) {
+    server.SendNotify(NotifyType::CmodeChange, {{1, bobId}, {2, U32Bytes(mode)}}, server.channelId);
+  };
+  server.RelayMessageUnder(privateKey, bob, 0, "before the private key was added");
+  modeChange(kChannelModePrivateKey);
+  server.RelayMessageUnder(privateKey, bob, 0, "private");
+  server.RelayMessage(bob, 0, "under the server's key in private-key mode");
+  modeChange(0);
+  server.RekeyChannel();
+  server.RelayMessage(bob, 0, "public again");
+  Pump();
+  EXPECT_TRUE(rec.reported.empty());
+
+  server.AnswerHeldWhois();
+  Pump();
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_EQ(rec.reported, (std::vector<std::string>{"message before the private key was added", "note 7 bob",
+                                                    "message private", "note 7 bob", "message public again"}))
+      << Says();
+  const auto refused = std::count_if(rec.says.begin(), rec.says.end(), [](const std::string& said) {
+    return said.find("came under the server's channel key") != std::string::npos;
+  });
+  EXPECT_EQ(refused, 1) << Says();
+}
+
 TEST_F(EngineTest, NotificationsChangeMemberLists) {
   wire::ClientId bob = MakeClientId(2), dave = MakeClientId(5);
   ChannelEntry* channel = JoinWith({{bob, "bob"}, {dave, "dave"}});
@@ -896,7 +986,7 @@ TEST_F(EngineTest, AnEndedConnectionHandsBackWhatNeverLeftAndCountsWhatWasNotAck
   const Bytes large(1024 * 1024, 'L');
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, large));
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Copy(AsBytes("behind"))));
-  engine->Consumed(engine->Output().size() / 2);  // some of its fragments left
+  engine->Consumed(engine->Output().size() / 2, now);  // some of its fragments left
   engine->TransportClosed("connection reset");
   ASSERT_EQ(rec.disconnected.size(), 1u);
 
@@ -937,10 +1027,111 @@ TEST_F(EngineTest, RekeyStartedByEitherSideKeepsTheSession) {
   }
 }
 
+// A server that reads our output slowly, bytesPerTick each 100 ms of the engine's clock, and answers what it has
+// read at once; for at most limit, or until neither side has anything more to say.
+class SlowServerTest : public EngineTest {
+ protected:
+  void DrainSlowly(std::size_t bytesPerTick, std::chrono::seconds limit) {
+    DrainSlowlyUntil(bytesPerTick, limit, [] { return false; });
+  }
+  // The server reads bytesPerTick every 100 ms, until done() or limit has passed or nothing moves any more.
+  void DrainSlowlyUntil(std::size_t bytesPerTick, std::chrono::seconds limit, const std::function<bool()>& done) {
+    for (const TimePoint end = now + limit; now < end && !engine->Finished() && !done();) {
+      now += std::chrono::milliseconds(100);
+      if (engine->NextTimer() <= now) engine->OnTimer(now);
+      const ByteView out = engine->Output();
+      const Bytes read(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), bytesPerTick)));
+      engine->Consumed(read.size(), now);
+      server.Receive(read);
+      const Bytes answer = server.TakeOutput();
+      if (!answer.empty()) engine->Receive(answer, now);
+      if (read.empty() && answer.empty()) return;
+    }
+  }
+
+  // 10 000 data messages of 1 000 bytes, queued at once as a burst of chunks is.
+  void QueueBacklog(ChannelEntry* channel, int messages = 10000) {
+    const std::string chunk(1000, 'c');
+    for (int i = 0; i < messages; ++i)
+      ASSERT_TRUE(engine->SendChannelEntity(channel, wire::MessageFlag::Data, Copy(AsBytes(chunk))));
+  }
+
+  // The liveness probe, whose PING would wait behind the backlog as well, is not what these tests are about.
+  void SetUp() override {
+    tuning.probeAfterSilence = seconds(3600);
+    EngineTest::SetUp();
+  }
+};
+
+// The server has its time to answer a re-key from when our re-key packet went out, not from when it was queued
+// behind 10 MB of channel messages that the server reads in about 50 s. Started by either side, with and without
+// PFS: when the server starts one with PFS, our answer waits behind the backlog too.
+class RekeyBehindBacklogTest : public SlowServerTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(RekeyBehindBacklogTest, CompletesAndEveryMessageArrives) {
+  const auto [serverStarts, pfs] = GetParam();
+  server.pfs = pfs;
+  if (!serverStarts) tuning.rekeyInterval = seconds(5);
+  Restart();
+  ChannelEntry* channel = JoinWith({{MakeClientId(2), "bob"}});
+  ASSERT_NE(channel, nullptr);
+  QueueBacklog(channel);
+  ASSERT_GT(engine->QueuedBytes(), 10'000'000u);
+  if (serverStarts) {
+    server.StartRekey();
+    engine->Receive(server.TakeOutput(), now);
+  }
+  ASSERT_TRUE(engine->SendChannelEntity(channel, wire::MessageFlag::Data, Copy(AsBytes("after the backlog"))));
+  DrainSlowly(20'000, seconds(120));
+
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+  EXPECT_TRUE(server.failure.empty()) << server.failure;
+  EXPECT_GE(server.rekeysDone, 1);
+  EXPECT_EQ(server.KeyExchange().flags & ske::flags::kPfs, pfs ? ske::flags::kPfs : 0);
+  std::size_t messages = 0;
+  for (const wire::Packet& packet : server.received) messages += packet.type == PacketType::ChannelMessage;
+  EXPECT_EQ(messages, 10001u);
+  auto last = server.OpenMessage(*server.Last(PacketType::ChannelMessage));
+  ASSERT_TRUE(last) << last.ErrorText();
+  EXPECT_EQ(AsText(last->data), "after the backlog");
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedByEitherSideWithAndWithoutPfs, RekeyBehindBacklogTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param) ? "ServerStarts" : "ClientStarts") +
+                                  (std::get<1>(param.param) ? "WithPfs" : "WithoutPfs");
+                         });
+
+// No time runs out while our re-key packet waits in the output, here behind what fills the output's window for
+// 40 s; once it has gone out, a server that does not answer within the time ends the session, with a line that
+// says so.
+TEST_F(SlowServerTest, AnUnansweredRekeyTimesOutOnlyAfterItsPacketWentOut) {
+  tuning.rekeyInterval = seconds(5);
+  Restart();
+  ChannelEntry* channel = JoinWith({{MakeClientId(2), "bob"}});
+  ASSERT_NE(channel, nullptr);
+  QueueBacklog(channel, 400);
+  server.answerRekey = false;
+  const TimePoint queued = now + seconds(5);
+  DrainSlowlyUntil(300, seconds(120), [&] { return server.silent; });
+  ASSERT_TRUE(server.silent) << "the re-key went out";
+  ASSERT_GT(now - queued, seconds(35)) << "it waited in the output longer than the time to answer";
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+
+  const TimePoint written = now;
+  DrainSlowlyUntil(300, KeyExchangeStep::kRekeyTimeout - seconds(1), [] { return false; });
+  EXPECT_TRUE(rec.disconnected.empty()) << Says();
+  DrainSlowlyUntil(300, seconds(2), [&] { return !rec.disconnected.empty(); });
+  ASSERT_EQ(rec.disconnected.size(), 1u);
+  EXPECT_LE(now - written, KeyExchangeStep::kRekeyTimeout + std::chrono::milliseconds(100));
+  EXPECT_NE(rec.disconnected[0].second.find("re-key timed out"), std::string::npos) << rec.disconnected[0].second;
+}
+
 TEST_F(EngineTest, SilentServerTimesOut) {
   engine->Start(now);
   server.Receive(engine->Output());  // swallowed: the server never answers
-  engine->Consumed(engine->Output().size());
+  engine->Consumed(engine->Output().size(), now);
   EXPECT_LE(engine->NextTimer(), now + seconds(30));
   AdvanceTo(engine->NextTimer());
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::ErrorTimeout});
@@ -1106,7 +1297,7 @@ class BadFirstPacketTest : public EngineTest, public ::testing::WithParamInterfa
 
 TEST_P(BadFirstPacketTest, FailsTheConnectionAttempt) {
   engine->Start(now);
-  engine->Consumed(engine->Output().size());
+  engine->Consumed(engine->Output().size(), now);
   engine->Receive(GetParam(), now);
   ASSERT_EQ(rec.connected.size(), 1u);
   EXPECT_NE(rec.connected[0], ConnectionStatus::Success);

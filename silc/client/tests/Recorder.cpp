@@ -18,20 +18,24 @@ Recorder::Message Recorded(ClientEntry* sender, std::uint16_t flags, ByteView me
 void ChannelMessage(Client* c, Connection*, ClientEntry* sender, ChannelEntry* channel, std::uint16_t flags,
                     ByteView message, const SignatureCheck& signature) {
   Of(c).messages.push_back(Recorded(sender, flags, message, channel, signature));
+  Of(c).reported.push_back("message " + Of(c).messages.back().text);
   if (Of(c).onMessage) Of(c).onMessage();
 }
 
 void PrivateMessage(Client* c, Connection*, ClientEntry* sender, std::uint16_t flags, ByteView message,
                     const SignatureCheck& signature) {
   Of(c).privateMessages.push_back(Recorded(sender, flags, message, nullptr, signature));
+  Of(c).reported.push_back("private " + Of(c).privateMessages.back().text);
 }
 
 void Notify(Client* c, Connection*, const Notification& n) {
   Of(c).notes.push_back({n.type, std::string(n.text), n.client ? n.client->nickname : ""});
+  Of(c).reported.push_back("note " + std::to_string(n.type) + " " + Of(c).notes.back().nick);
 }
 
 void CommandReplied(Client* c, Connection*, bool success, const CommandReply& reply) {
   Of(c).replies.push_back({success, reply.command, reply.status, reply.channel});
+  if (Of(c).onReply) Of(c).onReply();
 }
 
 void Connected(Client* c, Connection* conn, ConnectionStatus status) {

@@ -37,6 +37,9 @@ struct Recorder {
   std::vector<Message> messages;
   std::vector<Message> privateMessages;
   std::vector<Note> notes;
+  // Channel messages, private messages and notifications together, in the order they were reported:
+  // "message TEXT", "private TEXT", "note TYPE NICK".
+  std::vector<std::string> reported;
   std::vector<Reply> replies;
   std::vector<Bytes> verifiedKeys;
   bool acceptKey = true;
@@ -51,6 +54,7 @@ struct Recorder {
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
   std::function<void()> onMessage;  // runs inside the channel message callback
+  std::function<void()> onReply;    // runs inside the command reply callback
 };
 
 // The fifteen callbacks, recording into the Recorder that is the client's application context.

@@ -142,6 +142,7 @@ void ScriptedServer::OnKeyExchange(const wire::Packet& packet) {
     config.keyPair = &ServerKeyPair();
     config.version = version;
     config.supported = supported;
+    config.pfs = pfs;
     responder_.emplace(std::move(config));
   }
   keyed_ = Apply(responder_->Receive(static_cast<std::uint8_t>(packet.type), packet.data));
@@ -156,6 +157,10 @@ void ScriptedServer::StartRekey() {
 }
 
 void ScriptedServer::OnRekey(const wire::Packet& packet) {
+  if (!answerRekey) {
+    silent = true;  // what follows is under keys this server never made
+    return;
+  }
   if (!rekey_) rekey_ = std::make_unique<ske::RekeyResponder>(*session_, &ServerKeyPair());
   if (!Apply(rekey_->Receive(static_cast<std::uint8_t>(packet.type), packet.data))) return;
   session_->keys = rekey_->NewKeys();
@@ -265,7 +270,11 @@ void ScriptedServer::RekeyChannel() {
 
 void ScriptedServer::RelayMessage(const wire::ClientId& from, std::uint16_t flags, std::string_view text,
                                   int keyAge, const wire::MessageSigner* signer) {
-  auto& key = keys_[keys_.size() - 1 - static_cast<std::size_t>(keyAge)].key;
+  RelayMessageUnder(keys_[keys_.size() - 1 - static_cast<std::size_t>(keyAge)].key, from, flags, text, signer);
+}
+
+void ScriptedServer::RelayMessageUnder(wire::ChannelKey& key, const wire::ClientId& from, std::uint16_t flags,
+                                       std::string_view text, const wire::MessageSigner* signer) {
   auto payload = key.Encrypt(flags, AsBytes(text), from, *wire::ChannelId::From(channelId), signer);
   Send(PacketType::ChannelMessage, channelId, *payload, &from.AsId());
 }

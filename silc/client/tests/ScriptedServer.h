@@ -45,10 +45,12 @@ class ScriptedServer {
   bool acceptAuth = true;
   bool answerNewClient = true;
   ske::Proposal supported;
+  bool pfs = false;                        // demand new Diffie-Hellman values at every re-key
   std::map<Bytes, KnownClient> directory;  // what WHOIS answers, by raw client ID
   bool answerWhois = true;                 // false: WHOIS queries wait for AnswerHeldWhois()
   bool answerPing = false;
   bool silent = false;                     // true: everything the client sends is swallowed unanswered
+  bool answerRekey = true;                 // false: a re-key the client starts is taken, then nothing more
   std::vector<Bytes> channelMembers;       // members besides the joiner
   std::map<Bytes, Bytes> publicKeys;       // what GETKEY answers, by raw client ID: a Public Key Payload's key
   bool answerGetKey = true;
@@ -74,6 +76,9 @@ class ScriptedServer {
   // with signer when given.
   void RelayMessage(const wire::ClientId& from, std::uint16_t flags, std::string_view text, int keyAge = 0,
                     const wire::MessageSigner* signer = nullptr);
+  // The same under a key of the test's, such as a channel private key.
+  void RelayMessageUnder(wire::ChannelKey& key, const wire::ClientId& from, std::uint16_t flags,
+                         std::string_view text, const wire::MessageSigner* signer = nullptr);
   // Starts a re-key of the session from the server's side.
   void StartRekey();
   int rekeysDone = 0;
