@@ -24,6 +24,10 @@ XmlNodePtr ConfigurationElement(const Options& options, const ConfigurationSecre
   AddSetting(configuration.get(), "server-passphrase", secrets.serverPassphrase);
   AddSetting(configuration.get(), "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);
   AddSetting(configuration.get(), "trusted-keys", options.trustedKeys);
+  AddSetting(configuration.get(), "reconnect", options.reconnect ? std::optional<std::string>("yes") : std::nullopt);
+  std::optional<std::string> fallbacks;
+  for (const std::string& server : options.fallbackServers) fallbacks = (fallbacks ? *fallbacks + " " : "") + server;
+  AddSetting(configuration.get(), "fallback-servers", fallbacks);
   return configuration;
 }
 

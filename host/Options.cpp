@@ -18,8 +18,17 @@ constexpr unsigned long kMaxCount = 1000000;
 const std::vector<Option>& Table() {
   static const std::vector<Option> table = {
       {.name = "server", .value = "HOST[:PORT]",
-       .help = "SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given)",
-       .apply = TextInto(&Options::server)},
+       .help = "SILC server (\"[v6-address]:PORT\" for IPv6; port 706 when none is given);\n"
+               "given again, the servers after the first are tried in turn when one cannot\n"
+               "be reached",
+       .apply = [](Options& o, const std::string& text) -> Outcome {
+         (o.server ? o.fallbackServers.emplace_back(text) : o.server.emplace(text));
+         return std::nullopt;
+       }},
+      {.name = "reconnect",
+       .help = "stay on the channel: after any loss connect and join again, with back-off;\n"
+               "chunks wait meanwhile",
+       .flag = &Options::reconnect},
       {.name = "channel", .value = "NAME", .help = "channel to join (default: named after the working directory)",
        .apply = TextInto(&Options::channel)},
       {.name = "key-dir", .value = "DIR",

@@ -14,6 +14,8 @@ namespace Kestrova::host {
 struct Options {
   std::string module;                  // path of the plug-in module to load
   std::optional<std::string> server;   // --server: "host", "host:port" or "[v6-address]:port"
+  std::vector<std::string> fallbackServers;  // the --server options after the first, tried in turn after it
+  bool reconnect = false;              // --reconnect: the plug-in comes back after any loss
   std::optional<std::string> channel;  // --channel
   std::optional<std::string> keyDirectory;  // --key-dir; the per-user default when absent
   std::optional<std::string> channelSecretFile;  // --channel-secret-file: the private channel's shared secret

@@ -98,6 +98,29 @@ void Server::CommandLeave(Connection& conn, const wire::CommandPayload& cmd) {
   LeaveChannel(*conn.client, *channel, wire::NotifyType::Leave, {});
 }
 
+// KICK: (1) channel ID, (2) the client ID of the member to remove, (3) a comment. Founders and operators may kick;
+// the whole channel hears of it, the kicked member too, before the member is removed.
+void Server::CommandKick(Connection& conn, const wire::CommandPayload& cmd) {
+  Channel* channel = JoinedChannelArgument(conn, cmd);
+  if (!channel) return;
+  const ByteView channelArg = *cmd.arguments.Get(1);
+  if ((FindMember(*channel, *conn.client)->mode & Registry::kFounderAndOperator) == 0)
+    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoChannelPriv, {{2, channelArg}});
+  auto clientArg = cmd.arguments.Get(2);
+  auto id = clientArg ? wire::DecodeIdPayload(*clientArg) : Result<wire::Id>(Error{"no client ID"});
+  Client* kicked = id && id->Type() == wire::IdType::Client ? registry_.FindClient(id->Raw()) : nullptr;
+  if (kicked == nullptr) return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::NoSuchClientId);
+  if (!FindMember(*channel, *kicked))
+    return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UserNotOnChannel, {{2, channelArg}});
+  const Bytes kickedId = wire::EncodeIdPayload(ClientIdOf(*kicked));
+  Reply(conn, cmd.command, cmd.ident, {}, {{2, channelArg}, {3, kickedId}});
+  log_.Info(conn.Peer(), conn.client->nickname + " kicked " + kicked->nickname + " from " + channel->name);
+  const Bytes kicker = wire::EncodeIdPayload(ClientIdOf(*conn.client));
+  const ByteView comment = cmd.arguments.Get(3).value_or(ByteView{});
+  SendChannelNotify(*channel, wire::NotifyType::Kicked, {{1, kickedId}, {2, comment}, {3, kicker}});
+  if (registry_.Leave(*kicked, *channel) && !UsesPrivateKeys(*channel)) SendChannelKey(*channel, nullptr);
+}
+
 void Server::LeaveChannel(Client& client, Channel& channel, wire::NotifyType why, std::string_view message) {
   Bytes clientId = wire::EncodeIdPayload(ClientIdOf(client));
   if (why == wire::NotifyType::Signoff && !message.empty())

@@ -79,6 +79,7 @@ void Server::RunCommand(Connection& conn, const wire::CommandPayload& cmd) {
     case C::Join: return CommandJoin(conn, cmd);
     case C::Leave: return CommandLeave(conn, cmd);
     case C::Cmode: return CommandCmode(conn, cmd);
+    case C::Kick: return CommandKick(conn, cmd);
     default: return ReplyError(conn, cmd.command, cmd.ident, wire::StatusCode::UnknownCommand);
   }
 }

@@ -119,6 +119,7 @@ class Server {
   void CommandJoin(Connection& conn, const wire::CommandPayload& cmd);
   void CommandLeave(Connection& conn, const wire::CommandPayload& cmd);
   void CommandCmode(Connection& conn, const wire::CommandPayload& cmd);
+  void CommandKick(Connection& conn, const wire::CommandPayload& cmd);
   // The channel that argument 1 names when the client is on it; otherwise replies with the error and gives null.
   Channel* JoinedChannelArgument(Connection& conn, const wire::CommandPayload& cmd);
   // While a channel is in private-key mode the server sends no channel key (ChannelModes.cpp).

@@ -54,6 +54,26 @@ TEST(Configure, SigningAndTrustedKeysAreOptInChildren) {
   EXPECT_EQ(strict.trustedKeysDirectory, "/etc/kss/trusted");
 }
 
+// Reconnection and fallback servers are opt-in; a fallback list is read whole or not at all.
+TEST(Configure, ReconnectionAndFallbackServersAreOptInChildren) {
+  SilcDataTransfer plain;
+  EXPECT_TRUE(Configure(plain, "<c><server>a.example</server></c>"));
+  EXPECT_FALSE(plain.reconnect);
+  EXPECT_TRUE(plain.fallbackServers.empty());
+  SilcDataTransfer staying;
+  EXPECT_TRUE(Configure(staying, "<c><reconnect>yes</reconnect>"
+                                 "<fallback-servers> b.example:7000  [::1]:7001\tc.example </fallback-servers></c>"));
+  EXPECT_TRUE(staying.reconnect);
+  EXPECT_EQ(staying.fallbackServers, (std::vector<std::string>{"b.example:7000", "[::1]:7001", "c.example"}));
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Configure(staying, "<c><reconnect>no</reconnect><fallback-servers>d.example host:0</fallback-servers></c>"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "MyBot: Bad fallback-servers setting: \"host:0\" is no server; give host, host:port or [address]:port, "
+            "separated by spaces\n");
+  EXPECT_FALSE(staying.reconnect);
+  EXPECT_EQ(staying.fallbackServers.size(), 3u) << "a bad list leaves the one before";
+}
+
 TEST(Configure, AServerPassphraseIsOptInAndNeverEmpty) {
   SilcDataTransfer plain;
   EXPECT_TRUE(Configure(plain, "<c><server>a.example</server></c>"));

@@ -15,6 +15,8 @@
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "DataTransfer_SILC/tests/FakeHost.h"
 #include "silc/client/Client.h"
+#include "silc/wire/Command.h"
+#include "silc/wire/Ids.h"
 #include "silc/wire/Partial.h"
 #include "server/tests/ServerProcess.h"
 #include "xml/XmlNesting.h"
@@ -521,6 +523,42 @@ TEST_F(SessionTest, ChannelSecretSendsNothingOnAChannelThatIsNotPrivate) {
   SendChunk(a, "this too");
   DriveRounds(200);
   EXPECT_TRUE(texts.received.empty());
+}
+
+// With reconnection the objects outlive their server: while it is gone they run at progress 0.5 with a line for
+// the loss, a chunk sent meanwhile waits, and once both are back they are at 1.0 and chunks flow again.
+TEST_F(SessionTest, WithReconnectionBothObjectsComeBackAfterTheServerIsKilled) {
+  a.reconnect = b.reconnect = true;
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
+  ::testing::internal::CaptureStderr();
+  server.Kill();
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 0.5f && b.GetProgress() == 0.5f; }));
+  EXPECT_TRUE(a.IsRunning(0) && b.IsRunning(0));
+  SendChunk(a, "while away");
+  ASSERT_TRUE(server.Restart());
+  ASSERT_TRUE(DriveUntil([&] { return a.GetProgress() == 1.0f && b.GetProgress() == 1.0f; }));
+  ASSERT_TRUE(DriveUntil([&] { return a.joinedChannel->members.size() == 2; }));
+  SendChunk(a, "back");
+  ASSERT_TRUE(DriveUntil([&] { return !texts.received.empty() && texts.received.back() == Expected("back"); }));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string lost = "MyBot: Connection to 127.0.0.1:" + std::to_string(server.Port()) + " lost (";
+  EXPECT_NE(said.find(lost), std::string::npos) << said;
+  EXPECT_NE(said.find("MyBot: Rejoined session-test on 127.0.0.1:"), std::string::npos) << said;
+}
+
+// Without reconnection a kicked object is no longer on its channel, and a line says who kicked it and why.
+TEST_F(SessionTest, AKickedObjectIsNoLongerJoinedAndSaysWhoKickedIt) {
+  ASSERT_NO_FATAL_FAILURE(BringUpBoth());
+  const silc::Bytes channelId =
+      silc::wire::EncodeIdPayload(*silc::wire::Id::Make(silc::wire::IdType::Channel, a.joinedChannel->id));
+  ::testing::internal::CaptureStderr();
+  a.client->SendCommand(a.connection, static_cast<std::uint8_t>(silc::wire::CommandId::Kick), 0,
+                        {{1, channelId}, {2, b.clientIdPayload}, {3, silc::AsBytes("enough")}});
+  ASSERT_TRUE(DriveUntil([&] { return b.GetProgress() != 1.0f; }));
+  DriveRounds(50);
+  EXPECT_EQ(b.GetProgress(), 0.5f);
+  EXPECT_TRUE(b.IsRunning(0));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("MyBot: Off the channel: kicked by "), std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ TEST(ConfigurationElement, HoldsTheGivenSettingsAsTextChildren) {
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel><sign>yes</sign>"
             "<trusted-keys>/etc/kss/trusted</trusted-keys></configuration>");
   options = Options{};
+  options.reconnect = true;
+  options.fallbackServers = {"b:7001", "[::1]"};
+  EXPECT_EQ(WriteXml(ConfigurationElement(options).get()),
+            "<configuration><reconnect>yes</reconnect><fallback-servers>b:7001 [::1]</fallback-servers>"
+            "</configuration>");
+  options = Options{};
   EXPECT_EQ(WriteXml(ConfigurationElement(options, {"s3cret", std::nullopt}).get()),
             "<configuration><channel-secret>s3cret</channel-secret></configuration>");
   EXPECT_EQ(WriteXml(ConfigurationElement(options, {std::nullopt, "open sesame"}).get()),

@@ -15,11 +15,14 @@ std::variant<Options, UsageError> Parse(std::vector<const char*> args) {
 
 TEST(Options, ReadsEveryOptionAroundTheModule) {
   const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel=room", "--key-dir", "/k", "--rounds", "0",
-                             "--timeout=3", "--channel-secret-file", "/s"});
+                             "--timeout=3", "--channel-secret-file", "/s", "--server=b:7001", "--reconnect",
+                             "--server", "c"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const Options& o = std::get<Options>(parsed);
   EXPECT_EQ(o.module, "m.so");
   EXPECT_EQ(o.server, "[::1]:7000");
+  EXPECT_EQ(o.fallbackServers, (std::vector<std::string>{"b:7001", "c"})) << "in the order given, after the first";
+  EXPECT_TRUE(o.reconnect);
   EXPECT_EQ(o.channel, "room");
   EXPECT_EQ(o.keyDirectory, "/k");
   EXPECT_EQ(o.rounds, 0);

@@ -26,6 +26,11 @@ class ServerProcess {
   ProcessUsage Usage() const { return process_ ? process_->Usage() : ProcessUsage{}; }
   // Sends SIGTERM and waits (at most 10 s) for the exit; returns the exit status, or -1.
   int Stop();
+  // Kills the server with SIGKILL, as a crash would end it, and waits for its end.
+  void Kill();
+  // Starts the server again in the same directory (so with the same key pair) and on the same port; false when
+  // it does not come up within 20 s.
+  bool Restart();
   void Signal(int signal) const {
     if (process_) process_->Signal(signal);
   }
@@ -37,7 +42,11 @@ class ServerProcess {
   std::size_t LogCount(const std::string& text) const;
 
  private:
+  // Starts the server on port (0: a free one) and waits for its ready file.
+  void Launch(std::uint16_t port);
+
   std::string dir_;
+  std::vector<std::string> extra_, env_;
   std::unique_ptr<ChildProcess> process_;
   std::uint16_t port_ = 0;
 };

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: Apache-2.0
+// Channel sessions against the local server, run as a separate process that the tests kill, restart, or replace:
+// reconnection, failover, the queue while away, a kick, a changed server key, and a private channel after a rejoin.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
+#include "server/tests/ServerProcess.h"
+#include "silc/client/ChannelSession.h"
+#include "silc/wire/ChannelMessage.h"
+#include "silc/wire/Command.h"
+#include "silc/wire/Ids.h"
+#include "silc/wire/Notify.h"
+
+namespace silc::client::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using server::testing::ServerProcess;
+
+Bytes Copy(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A program on a session: what it was told, in order.
+class Member final : public ChannelSession::Events {
+ public:
+  Member(std::string name, ChannelSession::Settings settings) : name_(std::move(name)) {
+    session = std::make_unique<ChannelSession>(std::move(settings), *this);
+    session->GetClient().SetNickname(name_);
+    session->GetClient().Init();
+  }
+
+  void Say(MessageType, std::string_view) override {}
+  bool AcceptServerKey(const ServerAddress& server, ByteView key) override {
+    const std::string where = ServerText(server);
+    auto [known, fresh] = keys.emplace(where, Bytes(key.begin(), key.end()));
+    return fresh || std::ranges::equal(known->second, key);
+  }
+  void Authenticate(const ServerAddress&, AuthMethod, AuthMethodCompletion completion, void* context) override {
+    completion(true, AuthMethod::None, {}, context);
+  }
+  void AuthenticationRefused(const ServerAddress&) override {}
+  void Connected(const ServerAddress& server, Connection&) override { servers.push_back(ServerText(server)); }
+  void Joined(ChannelEntry&, bool rejoined) override { ++(rejoined ? rejoins : joins); }
+  bool AdmitData(const ClientEntry&, std::uint16_t, const SignatureCheck&) override { return true; }
+  void Message(const ClientEntry&, std::uint16_t, ByteView message, const SignatureCheck&) override {
+    received.emplace_back(AsText(message));
+  }
+  void FragmentDropped(const ClientEntry&, PartialAssembler::Outcome) override {}
+  void Notify(const Notification&) override {}
+  void CommandFailed(std::uint8_t, std::uint8_t) override {}
+  void CommandReplied(bool, const CommandReply&) override {}
+  void SendingHeld(std::string_view why) override { held.emplace_back(why); }
+  void Lost(const Loss& loss) override { losses.push_back(loss); }
+  void Ended(std::string_view why) override { ended = why; }
+
+  bool OnChannel() const { return session->GetState() == ChannelSession::State::Joined; }
+
+  std::unique_ptr<ChannelSession> session;
+  std::map<std::string, Bytes> keys;  // the key each server presented first
+  std::vector<std::string> servers;   // connected to, in order
+  int joins = 0, rejoins = 0;
+  std::vector<std::string> received, held;
+  std::vector<Loss> losses;
+  std::optional<std::string> ended;
+
+ private:
+  std::string name_;
+};
+
+class ChannelSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LibraryInit());
+    ASSERT_TRUE(server.Running());
+    dir = ::testing::TempDir() + "channel-session-" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  static ChannelSession::Settings On(std::vector<ServerAddress> servers, bool reconnect = true) {
+    ChannelSession::Settings settings;
+    settings.servers = std::move(servers);
+    settings.channel = "sessions";
+    settings.reconnect = reconnect;
+    return settings;
+  }
+  ServerAddress Local() const { return {"127.0.0.1", server.Port()}; }
+
+  // A member with a key pair of its own, started.
+  Member& Add(const std::string& name, ChannelSession::Settings settings) {
+    members.push_back(std::make_unique<Member>(name, std::move(settings)));
+    Member& m = *members.back();
+    EXPECT_TRUE(m.session->GetClient().CreateKeyPair("", 1024, dir + "/" + name + ".pub", dir + "/" + name + ".prv",
+                                                     "", ""));
+    return m;
+  }
+
+  // Passes over every session until done() or a limit that only stops a broken test from hanging.
+  template <class Done>
+  bool RunUntil(Done done, std::chrono::seconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      for (auto& m : members) m->session->RunOnce();
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  }
+  void RunFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    RunUntil([&] { return std::chrono::steady_clock::now() >= end; });
+  }
+
+  // Both on the channel, each knowing the other is there.
+  bool BothOnChannel(Member& a, Member& b) {
+    return RunUntil([&] {
+      return a.OnChannel() && b.OnChannel() && a.session->Channel()->members.size() == 2 &&
+             b.session->Channel()->members.size() == 2;
+    });
+  }
+
+  ServerProcess server;
+  std::string dir;
+  std::vector<std::unique_ptr<Member>> members;
+};
+
+// The server dies with SIGKILL under a sender and comes back 3 s later on its port: both members come back to the
+// channel, with a line each for the loss, and what is sent once both are back arrives exactly once and in order.
+TEST_F(ChannelSessionTest, BothMembersComeBackAfterTheServerIsKilledAndRestarted) {
+  Member& sender = Add("sender", On({Local()}));
+  Member& receiver = Add("receiver", On({Local()}));
+  sender.session->Start();
+  receiver.session->Start();
+  ASSERT_TRUE(BothOnChannel(sender, receiver)) << server.Log();
+
+  for (int i = 0; i < 500; ++i)
+    EXPECT_NE(sender.session->Send(wire::MessageFlag::Data, Bytes(200, 'b')), ChannelSession::SendOutcome::QueueFull);
+  server.Kill();
+  ASSERT_TRUE(RunUntil([&] { return !sender.losses.empty() && !receiver.losses.empty(); }));
+  EXPECT_EQ(sender.losses[0].kind, LossKind::Disconnected);
+  ASSERT_TRUE(sender.losses[0].next);
+  EXPECT_LE(sender.losses[0].delay, 1000ms) << "the first attempt comes within 1 s";
+  EXPECT_EQ(sender.session->Send(wire::MessageFlag::Data, Copy("while away")), ChannelSession::SendOutcome::Queued);
+  RunFor(3s);
+  ASSERT_TRUE(server.Restart());
+  ASSERT_TRUE(RunUntil([&] { return sender.rejoins == 1 && receiver.rejoins == 1; }, 60s)) << server.Log();
+  ASSERT_TRUE(BothOnChannel(sender, receiver));
+  EXPECT_EQ(sender.session->AwayMessages(), 0u);
+
+  receiver.received.clear();
+  std::vector<std::string> sent;
+  for (int i = 0; i < 200; ++i) {
+    sent.push_back("after " + std::to_string(i));
+    ASSERT_EQ(sender.session->Send(wire::MessageFlag::Data, Copy(sent.back())), ChannelSession::SendOutcome::Sent);
+  }
+  ASSERT_TRUE(RunUntil([&] { return receiver.received.size() >= sent.size(); }));
+  RunFor(200ms);
+  EXPECT_EQ(receiver.received, sent);
+}
+
+// Started while its server is down, the session keeps trying; with a list it turns to the next server, round
+// robin, and joins there. What was sent before the first join waits and goes out then.
+TEST_F(ChannelSessionTest, ABringUpThatFailsIsRetriedOnTheNextServer) {
+  ServerProcess gone;
+  const ServerAddress down{"127.0.0.1", gone.Port()};
+  gone.Kill();
+  Member& listener = Add("listener", On({Local()}));
+  listener.session->Start();
+  ASSERT_TRUE(RunUntil([&] { return listener.OnChannel(); }));
+  Member& mover = Add("mover", On({down, Local()}));
+  EXPECT_EQ(mover.session->Send(wire::MessageFlag::Data, Copy("before the join")), ChannelSession::SendOutcome::Queued);
+  mover.session->Start();
+  ASSERT_TRUE(RunUntil([&] { return mover.OnChannel(); }, 30s));
+  ASSERT_FALSE(mover.losses.empty());
+  EXPECT_EQ(mover.losses[0].kind, LossKind::Unreachable);
+  EXPECT_EQ(ServerText(*mover.losses[0].next), ServerText(Local()));
+  EXPECT_EQ(mover.servers, std::vector<std::string>{ServerText(Local())});
+  ASSERT_TRUE(RunUntil([&] { return !listener.received.empty(); }));
+  EXPECT_EQ(listener.received, std::vector<std::string>{"before the join"});
+}
+
+// While away, what waits is bounded: past the bound a message is refused, never dropped in silence.
+TEST_F(ChannelSessionTest, WhatWaitsWhileAwayIsBounded) {
+  ChannelSession::Settings settings = On({Local()});
+  settings.maxAwayBytes = 1000;
+  Member& m = Add("bounded", std::move(settings));
+  EXPECT_EQ(m.session->Send(wire::MessageFlag::Data, Bytes(600, 'a')), ChannelSession::SendOutcome::Queued);
+  EXPECT_EQ(m.session->Send(wire::MessageFlag::Data, Bytes(600, 'b')), ChannelSession::SendOutcome::QueueFull);
+  EXPECT_EQ(m.session->Send(wire::MessageFlag::Data, Bytes(400, 'c')), ChannelSession::SendOutcome::Queued);
+  EXPECT_EQ(m.session->AwayMessages(), 2u);
+
+  Member& plain = Add("plain", On({Local()}, false));
+  EXPECT_EQ(plain.session->Send(wire::MessageFlag::Data, Bytes(10, 'p')), ChannelSession::SendOutcome::NotJoined)
+      << "without reconnection nothing waits";
+}
+
+// Kicked off the channel: without reconnection the session stays outside (and says so); with it, it joins again.
+TEST_F(ChannelSessionTest, AKickedMemberComesBackOnlyWithReconnection) {
+  Member& founder = Add("founder", On({Local()}));
+  founder.session->Start();
+  ASSERT_TRUE(RunUntil([&] { return founder.OnChannel(); }));
+  Member& stays = Add("stays", On({Local()}, false));
+  Member& returns = Add("returns", On({Local()}));
+  stays.session->Start();
+  returns.session->Start();
+  ASSERT_TRUE(RunUntil([&] {
+    return stays.OnChannel() && returns.OnChannel() && founder.session->Channel()->members.size() == 3;
+  }));
+  for (Member* kicked : {&stays, &returns}) {
+    const Bytes channelId = wire::EncodeIdPayload(*wire::Id::Make(wire::IdType::Channel, founder.session->Channel()->id));
+    const Bytes clientId = EncodeClientIdPayload(*kicked->session->GetConnection());
+    founder.session->GetClient().SendCommand(founder.session->GetConnection(),
+                                             static_cast<std::uint8_t>(wire::CommandId::Kick), 0,
+                                             {{1, channelId}, {2, clientId}, {3, AsBytes("out you go")}});
+  }
+  ASSERT_TRUE(RunUntil([&] { return !stays.losses.empty() && returns.rejoins == 1; }, 30s)) << server.Log();
+  EXPECT_EQ(stays.losses[0].kind, LossKind::Kicked);
+  EXPECT_EQ(stays.losses[0].cause, "kicked by founder: out you go");
+  EXPECT_EQ(stays.session->GetState(), ChannelSession::State::Outside);
+  EXPECT_EQ(returns.losses[0].kind, LossKind::Kicked);
+  EXPECT_TRUE(returns.OnChannel());
+}
+
+// A server that comes back with another key pair is never accepted: the session stops trying and says why.
+TEST_F(ChannelSessionTest, AServerWhoseKeyChangedIsNotTriedAgain) {
+  Member& m = Add("wary", On({Local()}));
+  m.session->Start();
+  ASSERT_TRUE(RunUntil([&] { return m.OnChannel(); }));
+  const std::uint16_t port = server.Port();
+  server.Kill();
+  ServerProcess impostor({"--port", std::to_string(port)});
+  ASSERT_TRUE(impostor.Running());
+  ASSERT_TRUE(RunUntil([&] { return m.ended.has_value(); }, 30s));
+  EXPECT_NE(m.ended->find("127.0.0.1:" + std::to_string(port)), std::string::npos) << *m.ended;
+  EXPECT_EQ(m.session->GetState(), ChannelSession::State::Ended);
+  EXPECT_EQ(m.rejoins, 0);
+}
+
+// On a private channel the session makes the same private key again after a rejoin (it kept the key, not the
+// secret) and sets the private-key mode on the channel the restarted server made anew.
+TEST_F(ChannelSessionTest, APrivateChannelStaysPrivateAcrossARestart) {
+  Member& a = Add("a", On({Local()}));
+  Member& b = Add("b", On({Local()}));
+  for (Member* m : {&a, &b}) m->session->SetChannelSecret(AsBytes("shared secret"));
+  a.session->Start();
+  ASSERT_TRUE(RunUntil([&] { return a.OnChannel(); }));
+  b.session->Start();
+  ASSERT_TRUE(BothOnChannel(a, b));
+  ASSERT_TRUE(RunUntil([&] { return a.session->MaySend() && b.session->MaySend(); }));
+
+  ASSERT_TRUE(server.Restart());
+  ASSERT_TRUE(RunUntil([&] { return a.rejoins == 1 && b.rejoins == 1; }, 60s));
+  ASSERT_TRUE(BothOnChannel(a, b));
+  ASSERT_TRUE(RunUntil([&] { return a.session->MaySend() && b.session->MaySend(); }));
+  EXPECT_NE(a.session->Channel()->mode & kChannelModePrivateKey, 0u);
+  ASSERT_EQ(a.session->Send(wire::MessageFlag::Data, Copy("still private")), ChannelSession::SendOutcome::Sent);
+  ASSERT_TRUE(RunUntil([&] { return !b.received.empty(); }));
+  EXPECT_EQ(b.received.back(), "still private");
+}
+
+}  // namespace
+}  // namespace silc::client::testing
