@@ -150,15 +150,23 @@ TEST_F(ChannelSessionTest, BothMembersComeBackAfterTheServerIsKilledAndRestarted
   ASSERT_TRUE(BothOnChannel(sender, receiver));
   EXPECT_EQ(sender.session->AwayMessages(), 0u);
 
-  receiver.received.clear();
   std::vector<std::string> sent;
   for (int i = 0; i < 200; ++i) {
     sent.push_back("after " + std::to_string(i));
     ASSERT_EQ(sender.session->Send(wire::MessageFlag::Data, Copy(sent.back())), ChannelSession::SendOutcome::Sent);
   }
-  ASSERT_TRUE(RunUntil([&] { return receiver.received.size() >= sent.size(); }));
+  // What never left before the break may still be arriving: only the messages sent now are counted.
+  std::vector<std::string> after;
+  auto collect = [&] {
+    after.clear();
+    for (const std::string& text : receiver.received)
+      if (text.starts_with("after ")) after.push_back(text);
+    return after.size() >= sent.size();
+  };
+  ASSERT_TRUE(RunUntil(collect));
   RunFor(200ms);
-  EXPECT_EQ(receiver.received, sent);
+  collect();
+  EXPECT_EQ(after, sent);
 }
 
 // Started while its server is down, the session keeps trying; with a list it turns to the next server, round
