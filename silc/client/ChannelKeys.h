@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "silc/client/Engine.h"
+#include "silc/client/Clock.h"
 #include "silc/wire/ChannelMessage.h"
 
 namespace silc::client {

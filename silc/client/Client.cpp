@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "silc/client/ClientImpl.h"
+#include "silc/client/Engine.h"
+#include "silc/client/OutputDrain.h"
 #include "silc/ske/KeyDerivation.h"
 #include "silc/wire/Ids.h"
 
@@ -74,6 +76,12 @@ NetConnection* Find(ClientImpl& impl, Connection* conn) {
   return nullptr;
 }
 
+// The engine of an open connection, for the application's calls on it; null for one that is gone.
+Engine* EngineOf(ClientImpl& impl, Connection* conn) {
+  NetConnection* c = Find(impl, conn);
+  return c != nullptr ? &c->GetEngine() : nullptr;
+}
+
 }  // namespace
 
 std::uint16_t Client::SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
@@ -83,60 +91,60 @@ std::uint16_t Client::SendCommand(Connection* conn, std::uint8_t command, std::u
 
 std::uint16_t Client::SendCommand(Connection* conn, std::uint8_t command, std::uint16_t ident,
                                   const std::vector<CommandArgument>& arguments) {
-  NetConnection* c = Find(*impl_, conn);
-  return c ? c->GetEngine().SendCommand(command, ident, arguments) : 0;
+  Engine* e = EngineOf(*impl_, conn);
+  return e ? e->SendCommand(command, ident, arguments) : 0;
 }
 
 bool Client::SendChannelMessage(Connection* conn, ChannelEntry* channel, std::uint16_t flags, ByteView message) {
-  NetConnection* c = Find(*impl_, conn);
-  return c && c->GetEngine().SendChannelMessage(channel, flags, message);
+  Engine* e = EngineOf(*impl_, conn);
+  return e && e->SendChannelMessage(channel, flags, message);
 }
 
 std::size_t Client::MaxChannelMessage(Connection* conn, const ChannelEntry* channel) {
-  NetConnection* c = Find(*impl_, conn);
-  return c ? c->GetEngine().MaxChannelMessage(channel) : 0;
+  Engine* e = EngineOf(*impl_, conn);
+  return e ? e->MaxChannelMessage(channel) : 0;
 }
 
 bool Client::SendChannelEntity(Connection* conn, ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
-  NetConnection* c = Find(*impl_, conn);
-  return c && c->GetEngine().SendChannelEntity(channel, flags, std::move(entity));
+  Engine* e = EngineOf(*impl_, conn);
+  return e && e->SendChannelEntity(channel, flags, std::move(entity));
 }
 
 std::size_t Client::QueuedBytes(Connection* conn) {
-  NetConnection* c = Find(*impl_, conn);
-  return c ? c->GetEngine().QueuedBytes() : 0;
+  Engine* e = EngineOf(*impl_, conn);
+  return e ? e->QueuedBytes() : 0;
 }
 
 Undelivered Client::TakeUndelivered(Connection* conn) {
-  NetConnection* c = Find(*impl_, conn);
-  return c != nullptr && c->GetEngine().Finished() ? c->GetEngine().TakeUndelivered() : Undelivered{};
+  Engine* e = EngineOf(*impl_, conn);
+  return e != nullptr && e->Finished() ? e->TakeUndelivered() : Undelivered{};
 }
 
 ChannelSecretKey ChannelSecretKey::FromSecret(ByteView secret) { return ChannelSecretKey(Secret(ske::ChannelPrivateKey(secret))); }
 
 std::uint32_t Client::AddChannelPrivateKey(Connection* conn, ChannelEntry* channel, const ChannelSecretKey& key) {
-  NetConnection* c = Find(*impl_, conn);
-  return c ? c->GetEngine().AddChannelPrivateKey(channel, key.Key()) : 0;
+  Engine* e = EngineOf(*impl_, conn);
+  return e ? e->AddChannelPrivateKey(channel, key.Key()) : 0;
 }
 
 bool Client::RemoveChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key) {
-  NetConnection* c = Find(*impl_, conn);
-  return c && c->GetEngine().RemoveChannelPrivateKey(channel, key);
+  Engine* e = EngineOf(*impl_, conn);
+  return e && e->RemoveChannelPrivateKey(channel, key);
 }
 
 bool Client::SetCurrentChannelPrivateKey(Connection* conn, ChannelEntry* channel, std::uint32_t key) {
-  NetConnection* c = Find(*impl_, conn);
-  return c && c->GetEngine().SetCurrentChannelPrivateKey(channel, key);
+  Engine* e = EngineOf(*impl_, conn);
+  return e && e->SetCurrentChannelPrivateKey(channel, key);
 }
 
 bool Client::SetChannelPrivateOnly(Connection* conn, ChannelEntry* channel, bool on) {
-  NetConnection* c = Find(*impl_, conn);
-  return c && c->GetEngine().SetChannelPrivateOnly(channel, on);
+  Engine* e = EngineOf(*impl_, conn);
+  return e && e->SetChannelPrivateOnly(channel, on);
 }
 
 std::uint16_t Client::SetChannelMode(Connection* conn, ChannelEntry* channel, std::uint32_t mode) {
-  NetConnection* c = Find(*impl_, conn);
-  return c ? c->GetEngine().SetChannelMode(channel, mode) : 0;
+  Engine* e = EngineOf(*impl_, conn);
+  return e ? e->SetChannelMode(channel, mode) : 0;
 }
 
 void Client::CloseConnection(Connection* conn) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "silc/client/Client.h"
+#include "silc/client/Clock.h"
 #include "silc/client/Events.h"
 #include "silc/wire/OutputQueue.h"
 
@@ -19,9 +20,6 @@ class KeyPair;
 }
 
 namespace silc::client {
-
-using Clock = std::chrono::steady_clock;
-using TimePoint = Clock::time_point;
 
 struct EngineSettings {
   std::string host;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "silc/client/Engine.h"
+#include "silc/client/OutputDrain.h"
+
 namespace silc::client {
 
 namespace {
@@ -25,7 +28,16 @@ NetConnection::NetConnection(const ClientOperations& ops, Client* client, Engine
       port_(settings.port),
       context_(context),
       connectTimeout_(connectTimeout),
-      engine_(events_, std::move(settings)) {}
+      engine_(std::make_unique<Engine>(events_, std::move(settings))) {}
+
+NetConnection::~NetConnection() = default;
+
+ByteView NetConnection::LocalId() const { return engine_->LocalId(); }
+
+void NetConnection::Abandon() {
+  abandoned_ = true;
+  engine_->Abandon();
+}
 
 void NetConnection::Step(TimePoint now) {
   if (abandoned_) return;
@@ -84,22 +96,22 @@ void NetConnection::StepConnecting(TimePoint now) {
     return TryNextAddress();
   }
   phase_ = Phase::Open;
-  engine_.Start(now);
+  engine_->Start(now);
 }
 
 void NetConnection::StepOpen(TimePoint now) {
   // While the engine takes no more input the socket is not read: the server sees back-pressure, nothing is lost.
   // The socket does not block, so it is read and written without asking poll() first.
-  if (engine_.TakesInput() && !ReadAvailable(now)) return;
-  if (engine_.NextTimer() <= now) engine_.OnTimer(now);
+  if (engine_->TakesInput() && !ReadAvailable(now)) return;
+  if (engine_->NextTimer() <= now) engine_->OnTimer(now);
   if (abandoned_) return;
   Flush(now);
-  if (engine_.AwaitingAcknowledgement() && now >= nextAcknowledgementCheck_ && stream_.IsOpen()) {
-    const std::uint64_t written = engine_.Written();
-    engine_.Acknowledged(written - std::min<std::uint64_t>(written, stream_.Unacknowledged()));
+  if (engine_->AwaitingAcknowledgement() && now >= nextAcknowledgementCheck_ && stream_.IsOpen()) {
+    const std::uint64_t written = engine_->Written();
+    engine_->Acknowledged(written - std::min<std::uint64_t>(written, stream_.Unacknowledged()));
     nextAcknowledgementCheck_ = now + kAcknowledgementCheck;
   }
-  if (engine_.Finished() && (!engine_.WantsWrite() || !stream_.IsOpen())) {
+  if (engine_->Finished() && (!engine_->WantsWrite() || !stream_.IsOpen())) {
     stream_.Close();
     phase_ = Phase::Done;
   }
@@ -108,17 +120,17 @@ void NetConnection::StepOpen(TimePoint now) {
 // Feeds what the socket holds to the engine; false once the stream is gone.
 bool NetConnection::ReadAvailable(TimePoint now) {
   std::array<std::uint8_t, kReadChunk> buffer;
-  for (int i = 0; i < kReadsPerPass && !abandoned_ && !engine_.Finished() && engine_.TakesInput(); ++i) {
+  for (int i = 0; i < kReadsPerPass && !abandoned_ && !engine_->Finished() && engine_->TakesInput(); ++i) {
     std::size_t n = 0;
     auto io = stream_.Read(buffer, n);
     if (!io || *io == TcpStream::Io::Closed) {
-      engine_.TransportClosed(io ? "the server closed the connection" : io.ErrorText());
+      engine_->TransportClosed(io ? "the server closed the connection" : io.ErrorText());
       stream_.Close();
       phase_ = Phase::Done;
       return false;
     }
     if (*io == TcpStream::Io::WouldBlock) break;
-    engine_.Receive(ByteView(buffer.data(), n), now);
+    engine_->Receive(ByteView(buffer.data(), n), now);
     if (n < buffer.size()) break;  // the socket held no more; what comes later waits for the next pass
   }
   return !abandoned_;
@@ -126,23 +138,23 @@ bool NetConnection::ReadAvailable(TimePoint now) {
 
 // Writes as much of the engine's output as the socket takes now; the rest waits for the next pass.
 void NetConnection::Flush(TimePoint now) {
-  while (engine_.WantsWrite() && stream_.IsOpen()) {
+  while (engine_->WantsWrite() && stream_.IsOpen()) {
     std::size_t n = 0;
-    auto io = stream_.Write(engine_.Output(), n);
+    auto io = stream_.Write(engine_->Output(), n);
     if (!io) {
-      engine_.TransportClosed(io.ErrorText());
+      engine_->TransportClosed(io.ErrorText());
       stream_.Close();
       phase_ = Phase::Done;
       return;
     }
     if (*io == TcpStream::Io::WouldBlock || n == 0) return;
-    engine_.Consumed(n, now);
+    engine_->Consumed(n, now);
   }
 }
 
 void NetConnection::HandOver(OutputDrain& drain) {
-  if (abandoned_ || phase_ != Phase::Open || !engine_.Connected() || !stream_.IsOpen()) return;
-  drain.Add(std::move(stream_), engine_.TakeOutput());
+  if (abandoned_ || phase_ != Phase::Open || !engine_->Connected() || !stream_.IsOpen()) return;
+  drain.Add(std::move(stream_), engine_->TakeOutput());
   Abandon();
 }
 

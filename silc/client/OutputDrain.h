@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "silc/client/Engine.h"
+#include "silc/client/Clock.h"
 #include "silc/client/TcpStream.h"
 #include "silc/wire/OutputQueue.h"
 
