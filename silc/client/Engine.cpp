@@ -20,50 +20,33 @@ void Engine::Start(TimePoint now) { state_->Start(now); }
 void Engine::Receive(ByteView data, TimePoint now) { state_->Receive(data, now); }
 bool Engine::TakesInput() const { return state_->TakesInput(); }
 void Engine::TransportClosed(std::string_view reason) { state_->TransportClosed(reason); }
-std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
-void Engine::Abandon() { state_->phase_ = Phase::Closed; }
+void Engine::Abandon() { state_->Abandon(); }
 
-ByteView Engine::Output() const { return state_->out_.Pending(); }
-
-void Engine::Consumed(std::size_t n, TimePoint now) {
-  state_->now_ = now;
-  state_->out_.Take(n);
-  state_->keyExchange_.Written(state_->out_.Taken(), now);
-  state_->SendQueued();
-}
-
-std::uint64_t Engine::Written() const { return state_->out_.Taken(); }
-bool Engine::AwaitingAcknowledgement() const {
-  return !state_->outgoing_.empty() && state_->outgoing_.front().end <= state_->out_.Taken();
-}
+ByteView Engine::Output() const { return state_->Output(); }
+void Engine::Consumed(std::size_t n, TimePoint now) { state_->Consumed(n, now); }
+std::size_t Engine::QueuedBytes() const { return state_->QueuedBytes(); }
+wire::OutputQueue Engine::TakeOutput() { return state_->TakeOutput(); }
+std::uint64_t Engine::Written() const { return state_->Written(); }
+bool Engine::AwaitingAcknowledgement() const { return state_->AwaitingAcknowledgement(); }
 void Engine::Acknowledged(std::uint64_t position) { state_->Acknowledged(position); }
 Undelivered Engine::TakeUndelivered() { return state_->TakeUndelivered(); }
 
-wire::OutputQueue Engine::TakeOutput() {
-  state_->SendQueued(std::numeric_limits<std::size_t>::max());
-  return std::exchange(state_->out_, {});
-}
-
 TimePoint Engine::NextTimer() const { return state_->NextTimer(); }
 void Engine::OnTimer(TimePoint now) { state_->OnTimer(now); }
-bool Engine::Finished() const { return state_->phase_ == Phase::Closed; }
-bool Engine::Connected() const { return state_->phase_ == Phase::Connected; }
-ByteView Engine::LocalId() const { return state_->localId_.Raw(); }
+bool Engine::Finished() const { return state_->Finished(); }
+bool Engine::Connected() const { return state_->Connected(); }
+ByteView Engine::LocalId() const { return state_->LocalId(); }
 
 std::uint16_t Engine::SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args) {
   return state_->SendApplicationCommand(command, ident, args);
 }
-
 bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
-  return state_->SendChannelMessage(channel, flags, message, Bytes(message.begin(), message.end()));
+  return state_->SendChannelMessage(channel, flags, message);
 }
-
+std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
 bool Engine::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
   return state_->SendChannelEntity(channel, flags, std::move(entity));
 }
-
-std::size_t Engine::QueuedBytes() const { return state_->QueuedBytes(); }
-
 std::uint32_t Engine::AddChannelPrivateKey(ChannelEntry* channel, ByteView key) {
   return state_->AddChannelPrivateKey(channel, key);
 }
@@ -80,6 +63,22 @@ std::uint16_t Engine::SetChannelMode(ChannelEntry* channel, std::uint32_t mode) 
 
 EngineState::EngineState(const Events& events, EngineSettings settings)
     : events_(events), settings_(std::move(settings)) {}
+
+void EngineState::Consumed(std::size_t n, TimePoint now) {
+  now_ = now;
+  out_.Take(n);
+  keyExchange_.Written(out_.Taken(), now);
+  SendQueued();
+}
+
+bool EngineState::AwaitingAcknowledgement() const {
+  return !outgoing_.empty() && outgoing_.front().end <= out_.Taken();
+}
+
+wire::OutputQueue EngineState::TakeOutput() {
+  SendQueued(std::numeric_limits<std::size_t>::max());
+  return std::exchange(out_, {});
+}
 
 void EngineState::Receive(ByteView data, TimePoint now) {
   now_ = now;

@@ -75,10 +75,11 @@ void EngineState::OnBringUpPacket(const wire::Packet& packet) {
   }
 }
 
-void EngineState::KeyExchangeDone(TimePoint now) {
+void EngineState::KeyExchangeDone(int peerProtocolVersion) {
+  remoteProtocolVersion_ = peerProtocolVersion;
   phase_ = Phase::AuthRequest;
   Send(PacketType::ConnectionAuthRequest, ske::EncodeAuthRequest({}));
-  phaseDeadline_ = now + kAuthRequestWait;
+  phaseDeadline_ = now_ + kAuthRequestWait;
 }
 
 void EngineState::AskAuthMethod(AuthMethod requested) {
@@ -143,17 +144,9 @@ void EngineState::OnNewId(const wire::Packet& packet) {
   auto id = wire::DecodeNewId(packet.data);
   if (!id || id->Type() != wire::IdType::Client) return Fail(ConnectionStatus::ErrorProtocol, "bad NEW_ID");
   if (packet.src.Type() == wire::IdType::Server) serverId_ = packet.src;
-  localId_ = *id;
-  localClientId_ = wire::ClientId::From(*id);
-  self_ = entries_.AddClient(id->Raw());
   bool nickAfter = !settings_.nickname.empty() && remoteProtocolVersion_ < kNicknameInNewClient &&
                    !SameIdentifier(settings_.nickname, settings_.username);
-  self_->nickname = settings_.nickname.empty() || nickAfter ? settings_.username : settings_.nickname;
-  self_->username = settings_.username;
-  self_->realname = settings_.realname;
-  phase_ = Phase::Connected;
-  bringUpDeadline_ = phaseDeadline_ = TimePoint::max();
-  rekeyAt_ = now_ + settings_.rekeyInterval;
+  Registered(*id, settings_.nickname.empty() || nickAfter ? settings_.username : settings_.nickname);
 
   Bytes ownId = wire::EncodeIdPayload(localId_);
   wire::Argument identify[] = {{5, ownId}};
@@ -166,6 +159,18 @@ void EngineState::OnNewId(const wire::Packet& packet) {
   wire::Argument info[] = {{2, serverId}};
   SendCommand(wire::CommandId::Info, 0, info, Purpose::Info);
   events_.Connected(ConnectionStatus::Success);
+}
+
+void EngineState::Registered(const wire::Id& client, std::string_view nickname) {
+  localId_ = client;
+  localClientId_ = wire::ClientId::From(client);
+  self_ = entries_.AddClient(client.Raw());
+  self_->nickname = std::string(nickname);
+  self_->username = settings_.username;
+  self_->realname = settings_.realname;
+  phase_ = Phase::Connected;
+  bringUpDeadline_ = phaseDeadline_ = TimePoint::max();
+  rekeyAt_ = now_ + settings_.rekeyInterval;
 }
 
 void EngineState::OnBringUpTimer(TimePoint now) {

@@ -83,6 +83,10 @@ bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags,
   return true;
 }
 
+bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message) {
+  return SendChannelMessage(channel, flags, message, Bytes(message.begin(), message.end()));
+}
+
 std::size_t EngineState::MaxChannelMessage(const ChannelEntry* channel) {
   auto sending = SendingOn(channel);
   return sending ? sending->key.MaxData(*localClientId_, sending->channel) : 0;

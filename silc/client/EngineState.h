@@ -112,30 +112,88 @@ class EngineState {
   // Client IDs one WHOIS asks for at most.
   static constexpr std::size_t kMaxAsked = 250;
   static constexpr std::chrono::seconds kNoKeyRetry{60};
+  static constexpr std::size_t kQueueLowWater = 128 * 1024;  // output bytes below which the queue sends more
 
   EngineState(const Events& events, EngineSettings settings);
 
-  // Transport.
+  // The transport, as the shell drives it (see Engine).
+  void Start(TimePoint now);
   void Receive(ByteView data, TimePoint now);
-  void Send(wire::PacketType type, ByteView data, std::uint8_t flags = 0);
-  void SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags = 0);
-  void Dispatch(const wire::Packet& packet);
+  // False once held work keeps as much input as it may: the shell stops feeding until it drains.
+  bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
+  void TransportClosed(std::string_view reason);
+  void Abandon() { phase_ = Phase::Closed; }
+  ByteView Output() const { return out_.Pending(); }
+  void Consumed(std::size_t n, TimePoint now);
+  std::uint64_t Written() const { return out_.Taken(); }
+  bool AwaitingAcknowledgement() const;
+  // What the connection had not delivered (EngineUndelivered.cpp): the server's side acknowledged the stream up
+  // to position; and, at the end, what never left and how much was written but not acknowledged.
+  void Acknowledged(std::uint64_t position);
+  Undelivered TakeUndelivered();
+  wire::OutputQueue TakeOutput();
   TimePoint NextTimer() const;
   void OnTimer(TimePoint now);
+  bool Finished() const { return phase_ == Phase::Closed; }
+  bool Connected() const { return phase_ == Phase::Connected; }
+  ByteView LocalId() const { return localId_.Raw(); }
 
+  // The application's calls (see Engine and Client).
+  std::uint16_t SendApplicationCommand(std::uint8_t command, std::uint16_t ident,
+                                       std::span<const CommandArgument> args);
+  bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  std::size_t MaxChannelMessage(const ChannelEntry* channel);
+  bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
+  std::size_t QueuedBytes() const;
+  // Channel private keys and modes (EngineChannelModes.cpp).
+  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView key);
+  bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
+  bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
+  std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
+
+  // What the key exchange step works with.
+  const EngineSettings& Settings() const { return settings_; }
+  const Events& GetEvents() const { return events_; }
+  TimePoint Now() const { return now_; }
+  void Send(wire::PacketType type, ByteView data, std::uint8_t flags = 0);
+  Status InstallSendKeys(const DirectionKeys& keys) { return sender_.SetKeys(keys); }
+  Status InstallReceiveKeys(const DirectionKeys& keys) { return reader_.SetKeys(keys); }
+  // The stream position after the last byte in the output.
+  std::uint64_t OutputEnd() const { return out_.Taken() + out_.Size(); }
+  // Packets go to the server under this ID, which it stamps on its packets from its first reply on.
+  void AddressServer(const wire::Id& server) { serverId_ = server; }
+  // The initial key exchange is done; the server announced this protocol version (13 for 1.3).
+  void KeyExchangeDone(int peerProtocolVersion);
   // Ending the connection: during the bring-up as the connected callback with status, afterwards as the
   // disconnected callback. Either way the engine finishes.
   void Fail(ConnectionStatus status, std::string_view why);
   void EndConnected(std::uint8_t status, std::string_view message);
-  void TransportClosed(std::string_view reason);
 
-  // Bring-up (EngineBringUp.cpp).
-  void Start(TimePoint now);
-  void OnBringUpPacket(const wire::Packet& packet);
-  void KeyExchangeDone(TimePoint now);
-  void AskAuthMethod(AuthMethod requested);
+  // The application's answers to the bring-up's questions: the server's key, the authentication method.
+  void AnswerVerify(bool accepted) { keyExchange_.AnswerVerify(*this, accepted); }
   void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
   void AnswerPassphrase(ByteView passphrase);
+
+  // Registered as client (an ID payload's ID) under nickname: from here the engine is connected. The bring-up
+  // calls it on NEW_ID; a test feeds a connected engine after it, without a key exchange.
+  void Registered(const wire::Id& client, std::string_view nickname);
+
+  // What the engine keeps that a server's input could grow: work held for answers, commands awaiting replies,
+  // senders' keys.
+  struct Footprint {
+    std::size_t heldWork = 0, pendingCommands = 0, senderKeys = 0;
+  };
+  Footprint Kept() const { return {held_.size(), pending_.size(), senderKeys_.size()}; }
+
+ private:
+  // Transport.
+  void SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags = 0);
+  void Dispatch(const wire::Packet& packet);
+
+  // Bring-up (EngineBringUp.cpp).
+  void OnBringUpPacket(const wire::Packet& packet);
+  void AskAuthMethod(AuthMethod requested);
   void SendConnectionAuth(AuthMethod method, ByteView data);
   void OnAuthResult(const wire::Packet& packet);
   void SendNewClient();
@@ -145,8 +203,6 @@ class EngineState {
   // Commands (EngineCommands.cpp).
   std::uint16_t SendCommand(wire::CommandId command, std::uint16_t ident, std::span<const wire::Argument> args,
                             Purpose purpose, std::vector<Bytes> ids = {});
-  std::uint16_t SendApplicationCommand(std::uint8_t command, std::uint16_t ident,
-                                       std::span<const CommandArgument> args);
   void OnCommandReply(const wire::Packet& packet);
   void OnApplicationReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, ByteView raw);
   void OnJoinReply(const wire::CommandPayload& reply, ByteView raw, CommandReply& out);
@@ -168,8 +224,6 @@ class EngineState {
   void AskWhois(std::span<const Bytes> ids);
   void WhoisDone(const PendingCommand& pending);
   void Hold(HeldWork work);
-  // False once held work keeps as much input as it may: the shell stops feeding until it drains.
-  bool TakesInput() const { return heldBytes_ < settings_.maxHeldInput; }
   // True while what arrives must wait behind held work, so that it keeps its order.
   bool BehindHeldWork() const { return !held_.empty() && !resuming_; }
   // Notifications, private messages and channel messages wait behind held work, so that they keep their order.
@@ -192,7 +246,6 @@ class EngineState {
     wire::ChannelId channel;
   };
   std::optional<Sending> SendingOn(const ChannelEntry* channel);
-  std::size_t MaxChannelMessage(const ChannelEntry* channel);
   void OnChannelMessage(const wire::Packet& packet);
   // In private-key mode, and on a private-only channel, only messages under the channel's private keys count.
   bool TakesOnlyPrivateKeys(const ChannelEntry& channel) const;
@@ -202,27 +255,16 @@ class EngineState {
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, const ReceivedChannelMessage& received);
   void OnPrivateMessage(const wire::Packet& packet);
   void OnChannelKey(const wire::Packet& packet);
+  void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
 
   // Entities larger than one channel message, and the messages queued behind them (EngineSendQueue.cpp).
-  static constexpr std::size_t kQueueLowWater = 128 * 1024;  // output bytes below which the queue sends more
-  bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
   // The most message bytes one message with these flags carries on channel: a signed one leaves room for its
   // signed payload. 0 when the channel cannot be sent on (or a signed message cannot be signed).
   std::size_t RoomFor(const ChannelEntry* channel, std::uint16_t flags);
   // Sends queued messages while the output holds less than outputBelow bytes.
   void SendQueued(std::size_t outputBelow = kQueueLowWater);
-  std::size_t QueuedBytes() const;
-  // What the connection had not delivered (EngineUndelivered.cpp): the server's side acknowledged the stream up
-  // to position; and, at the end, what never left and how much was written but not acknowledged.
-  void Acknowledged(std::uint64_t position);
-  Undelivered TakeUndelivered();
-  void InstallChannelKey(ChannelEntry& channel, ByteView keyPayload);
-  // Channel private keys and modes (EngineChannelModes.cpp).
-  std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView key);
-  bool RemoveChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
-  bool SetCurrentChannelPrivateKey(ChannelEntry* channel, std::uint32_t handle);
-  bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
-  std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
+
+  // Channel modes (EngineChannelModes.cpp).
   void OnChannelModeReply(const wire::CommandPayload& reply, CommandReply& out);
   void OnChannelModeChange(const wire::NotifyPayload& notify, const wire::Id& dst);
 

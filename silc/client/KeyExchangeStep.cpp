@@ -15,8 +15,7 @@ namespace silc::client {
 namespace {
 
 void VerifyAnswered(bool accepted, void* context) {
-  auto* engine = static_cast<EngineState*>(context);
-  engine->keyExchange_.AnswerVerify(*engine, accepted);
+  static_cast<EngineState*>(context)->AnswerVerify(accepted);
 }
 
 }  // namespace
@@ -44,8 +43,8 @@ bool Apply(EngineState& engine, const ske::Step& step) {
       case ske::Effect::Kind::Send:
         engine.Send(effect.packet.type, effect.packet.payload, effect.packet.longPad ? wire::PacketFlag::LongPad : 0);
         break;
-      case ske::Effect::Kind::InstallSendKeys: installed = engine.sender_.SetKeys(effect.keys); break;
-      case ske::Effect::Kind::InstallReceiveKeys: installed = engine.reader_.SetKeys(effect.keys); break;
+      case ske::Effect::Kind::InstallSendKeys: installed = engine.InstallSendKeys(effect.keys); break;
+      case ske::Effect::Kind::InstallReceiveKeys: installed = engine.InstallReceiveKeys(effect.keys); break;
     }
     if (!installed) {
       engine.Fail(ConnectionStatus::ErrorKeyExchange, "cannot use the new keys: " + installed.ErrorText());
@@ -58,17 +57,17 @@ bool Apply(EngineState& engine, const ske::Step& step) {
 }  // namespace
 
 void KeyExchangeStep::Start(EngineState& engine) {
-  if (engine.settings_.keyPair == nullptr)
+  if (engine.Settings().keyPair == nullptr)
     return engine.Fail(ConnectionStatus::ErrorKeyExchange, "no key pair: load or create one before connecting");
   ske::InitiatorConfig config;
-  config.keyPair = engine.settings_.keyPair;
-  if (!engine.settings_.version.empty()) config.version = engine.settings_.version;
+  config.keyPair = engine.Settings().keyPair;
+  if (!engine.Settings().version.empty()) config.version = engine.Settings().version;
   config.verifyPeerKey = [this, &engine](const keys::PublicKey& key, ske::KeyVerdict done) {
-    const auto& verify = engine.events_.Ops().verifyPublicKey;
+    const auto& verify = engine.GetEvents().Ops().verifyPublicKey;
     if (verify == nullptr) return done(true);
     machines_->verdict = std::move(done);
     machines_->asking = true;
-    verify(engine.events_.GetClient(), engine.events_.GetConnection(), PeerType::Server, key.Blob(),
+    verify(engine.GetEvents().GetClient(), engine.GetEvents().GetConnection(), PeerType::Server, key.Blob(),
            wire::kSilcPublicKey, VerifyAnswered, &engine);
     machines_->asking = false;
     machines_->deferred = static_cast<bool>(machines_->verdict);
@@ -80,21 +79,20 @@ void KeyExchangeStep::Start(EngineState& engine) {
 void KeyExchangeStep::Finish(EngineState& engine, const ske::Step& step) {
   if (!Apply(engine, step)) return;
   if (step.Failed()) {
-    engine.events_.Failure(FailureKind::KeyExchange, static_cast<std::uint32_t>(step.error.status));
+    engine.GetEvents().Failure(FailureKind::KeyExchange, static_cast<std::uint32_t>(step.error.status));
     return engine.Fail(ConnectionStatus::ErrorKeyExchange, "key exchange failed: " + step.error.reason);
   }
   if (!step.Done()) return;
   machines_->session = machines_->initiator->Result();
   machines_->initiator.reset();
   auto version = ske::ParseVersion(machines_->session->peerVersion);
-  engine.remoteProtocolVersion_ = version ? version->Number() : 0;
-  engine.KeyExchangeDone(engine.now_);
+  engine.KeyExchangeDone(version ? version->Number() : 0);
 }
 
 void KeyExchangeStep::OnPacket(EngineState& engine, const wire::Packet& packet) {
   if (!machines_->initiator) return;
   // The server stamps its ID on every packet from its first reply on; we address it with that ID.
-  if (packet.src.Type() == wire::IdType::Server) engine.serverId_ = packet.src;
+  if (packet.src.Type() == wire::IdType::Server) engine.AddressServer(packet.src);
   Finish(engine, machines_->initiator->Receive(static_cast<std::uint8_t>(packet.type), packet.data));
 }
 
@@ -112,12 +110,12 @@ void KeyExchangeStep::AnswerVerify(EngineState& engine, bool accepted) {
 // Public-key authentication: the signature over hash(HASH | our start payload) with the exchange's hash.
 Result<Bytes> KeyExchangeStep::PublicKeyAuthData(EngineState& engine) {
   if (!machines_->session) return Error{"no finished key exchange to authenticate with"};
-  return engine.settings_.keyPair->Sign(ske::PublicKeyAuthHash(*machines_->session));
+  return engine.Settings().keyPair->Sign(ske::PublicKeyAuthHash(*machines_->session));
 }
 
 void KeyExchangeStep::StartRekey(EngineState& engine) {
   if (!machines_->session || machines_->rekeyInitiator || machines_->rekeyResponder) return;
-  deadline_ = engine.now_ + kRekeyTimeout;
+  deadline_ = engine.Now() + kRekeyTimeout;
   FinishRekey(engine, machines_->rekeyInitiator.emplace(*machines_->session).Start());
 }
 
@@ -127,8 +125,8 @@ void KeyExchangeStep::OnRekeyPacket(EngineState& engine, const wire::Packet& pac
   if (machines_->rekeyInitiator) return FinishRekey(engine, machines_->rekeyInitiator->Receive(type, packet.data));
   if (!machines_->rekeyResponder) {
     if (packet.type != wire::PacketType::Rekey || !machines_->session) return;
-    deadline_ = engine.now_ + kRekeyTimeout;
-    machines_->rekeyResponder.emplace(*machines_->session, engine.settings_.keyPair);
+    deadline_ = engine.Now() + kRekeyTimeout;
+    machines_->rekeyResponder.emplace(*machines_->session, engine.Settings().keyPair);
   }
   FinishRekey(engine, machines_->rekeyResponder->Receive(type, packet.data));
 }
@@ -139,7 +137,7 @@ void KeyExchangeStep::FinishRekey(EngineState& engine, const ske::Step& step) {
   const bool sent = std::any_of(step.effects.begin(), step.effects.end(),
                                 [](const ske::Effect& effect) { return effect.kind == ske::Effect::Kind::Send; });
   if (sent && !step.Done()) {
-    unwrittenUntil_ = engine.out_.Taken() + engine.out_.Size();
+    unwrittenUntil_ = engine.OutputEnd();
     deadline_ = TimePoint::max();
   }
   if (!step.Done()) return;
