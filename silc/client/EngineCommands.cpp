@@ -129,12 +129,10 @@ void EngineState::OnLeaveReply(const wire::CommandPayload& reply, CommandReply& 
   out.channelName = channel->name;
 }
 
-
-
-
-
-
-
+void EngineState::ChangeNickname(std::string_view nickname) {
+  wire::Argument nick[] = {{1, AsBytes(nickname)}};
+  nickPending_ = SendCommand(wire::CommandId::Nick, 0, nick, Purpose::Nick) != 0;
+}
 
 void EngineState::OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status) {
   nickPending_ = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Everything one client connection knows, and the handlers of the engine; split over the Engine*.cpp files by
-// concern (bring-up, commands, channels, channel modes, notifications, name resolution, signatures, the send
-// queue, liveness).
+// Everything one client connection knows, behind the calls the engine's facade, the bring-up and the key exchange
+// step make; its handlers are split over the Engine*.cpp files by concern (the core, commands, channels, channel
+// modes, notifications, name resolution, signatures, the send queue, what was not delivered, liveness).
 #pragma once
 
 #include <deque>
@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "silc/client/BringUp.h"
 #include "silc/client/ChannelKeys.h"
 #include "silc/client/ChannelPrivateKeys.h"
 #include "silc/client/Engine.h"
@@ -31,14 +32,10 @@
 
 namespace silc::client {
 
-// The bring-up, in order, then the connected state.
+// Where the connection stands; the bring-up's own states are BringUp's.
 enum class Phase {
-  Idle,             // transport not open yet
-  KeyExchange,      // key exchange as initiator
-  AuthRequest,      // CONNECTION_AUTH_REQUEST sent, waiting up to 2 s for the server's method
-  AuthQuestion,     // waiting for the application's authentication method
-  Authenticating,   // CONNECTION_AUTH sent, waiting for SUCCESS or FAILURE
-  Registering,      // NEW_CLIENT sent, waiting for NEW_ID
+  Idle,      // transport not open yet
+  BringUp,   // from the key exchange to registration
   Connected,
   Closed,
 };
@@ -102,9 +99,6 @@ std::optional<wire::Id> IdArg(const wire::ArgumentList& args, std::uint8_t type,
 
 class EngineState {
  public:
-  static constexpr std::chrono::seconds kAuthRequestWait{2};
-  static constexpr std::chrono::seconds kNewClientRetry{1};
-  static constexpr int kNewClientRetries = 4;
   static constexpr std::chrono::seconds kCommandTimeout{40};
   static constexpr std::size_t kMaxPending = 4096;
   // What one piece of held work costs besides the packet it keeps.
@@ -152,7 +146,7 @@ class EngineState {
   bool SetChannelPrivateOnly(ChannelEntry* channel, bool on);
   std::uint16_t SetChannelMode(ChannelEntry* channel, std::uint32_t mode);
 
-  // What the key exchange step works with.
+  // What the bring-up and the key exchange step work with.
   const EngineSettings& Settings() const { return settings_; }
   const Events& GetEvents() const { return events_; }
   TimePoint Now() const { return now_; }
@@ -163,19 +157,17 @@ class EngineState {
   std::uint64_t OutputEnd() const { return out_.Taken() + out_.Size(); }
   // Packets go to the server under this ID, which it stamps on its packets from its first reply on.
   void AddressServer(const wire::Id& server) { serverId_ = server; }
-  // The initial key exchange is done; the server announced this protocol version (13 for 1.3).
-  void KeyExchangeDone(int peerProtocolVersion);
+  const wire::Id& ServerId() const { return serverId_; }
+  std::uint16_t SendCommand(wire::CommandId command, std::uint16_t ident, std::span<const wire::Argument> args,
+                            Purpose purpose, std::vector<Bytes> ids = {});
+  // Sends NICK; commands sent meanwhile wait for its reply, which gives the client its new ID.
+  void ChangeNickname(std::string_view nickname);
   // Ending the connection: during the bring-up as the connected callback with status, afterwards as the
   // disconnected callback. Either way the engine finishes.
   void Fail(ConnectionStatus status, std::string_view why);
   void EndConnected(std::uint8_t status, std::string_view message);
 
-  // The application's answers to the bring-up's questions: the server's key, the authentication method.
-  void AnswerVerify(bool accepted) { keyExchange_.AnswerVerify(*this, accepted); }
-  void AnswerAuthMethod(bool success, AuthMethod method, ByteView data);
-  void AnswerPassphrase(ByteView passphrase);
-
-  // Registered as client (an ID payload's ID) under nickname: from here the engine is connected. The bring-up
+  // Registered with the client ID client under nickname: from here the engine is connected. The bring-up
   // calls it on NEW_ID; a test feeds a connected engine after it, without a key exchange.
   void Registered(const wire::Id& client, std::string_view nickname);
 
@@ -191,18 +183,7 @@ class EngineState {
   void SendTo(wire::PacketType type, const wire::Id& dst, ByteView data, std::uint8_t flags = 0);
   void Dispatch(const wire::Packet& packet);
 
-  // Bring-up (EngineBringUp.cpp).
-  void OnBringUpPacket(const wire::Packet& packet);
-  void AskAuthMethod(AuthMethod requested);
-  void SendConnectionAuth(AuthMethod method, ByteView data);
-  void OnAuthResult(const wire::Packet& packet);
-  void SendNewClient();
-  void OnNewId(const wire::Packet& packet);
-  void OnBringUpTimer(TimePoint now);
-
   // Commands (EngineCommands.cpp).
-  std::uint16_t SendCommand(wire::CommandId command, std::uint16_t ident, std::span<const wire::Argument> args,
-                            Purpose purpose, std::vector<Bytes> ids = {});
   void OnCommandReply(const wire::Packet& packet);
   void OnApplicationReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, ByteView raw);
   void OnJoinReply(const wire::CommandPayload& reply, ByteView raw, CommandReply& out);
@@ -286,7 +267,7 @@ class EngineState {
   void OnMemberGone(const wire::NotifyPayload& notify, const wire::Id& dst);
   void OnNickChange(const wire::NotifyPayload& notify);
 
-  // Re-key (EngineBringUp.cpp).
+  // Re-key.
   void StartRekey(TimePoint now);
 
   // A server that stops answering (EngineLiveness.cpp): input arrived at now; when the next check is due;
@@ -301,22 +282,19 @@ class EngineState {
   EngineSettings settings_;
   Phase phase_ = Phase::Idle;
   TimePoint now_{};
-  TimePoint bringUpDeadline_ = TimePoint::max();
-  TimePoint phaseDeadline_ = TimePoint::max();  // auth request wait, NEW_CLIENT retry
   TimePoint rekeyAt_ = TimePoint::max();
   TimePoint lastHeard_{};                       // when input last arrived
   TimePoint probeDeadline_ = TimePoint::max();  // a PING is out: the answer is due by then
-  int newClientRetries_ = 0;
 
   wire::PacketReader reader_;
   wire::PacketSender sender_;
   wire::OutputQueue out_;
 
   KeyExchangeStep keyExchange_;
+  BringUp bringUp_{*this, keyExchange_};
   wire::Id serverId_;
   wire::Id localId_;
   std::optional<wire::ClientId> localClientId_;
-  int remoteProtocolVersion_ = 0;
 
   Entries entries_;
   ClientEntry* self_ = nullptr;

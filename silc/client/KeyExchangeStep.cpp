@@ -12,22 +12,11 @@
 
 namespace silc::client {
 
-namespace {
-
-void VerifyAnswered(bool accepted, void* context) {
-  static_cast<EngineState*>(context)->AnswerVerify(accepted);
-}
-
-}  // namespace
-
 struct KeyExchangeMachines {
   std::optional<ske::Initiator> initiator;
   std::optional<ske::Session> session;
   std::optional<ske::RekeyInitiator> rekeyInitiator;
   std::optional<ske::RekeyResponder> rekeyResponder;
-  ske::KeyVerdict verdict;
-  bool asking = false;    // inside the application's verify callback
-  bool deferred = false;  // the callback returned without an answer
 };
 
 KeyExchangeStep::KeyExchangeStep() : machines_(std::make_unique<KeyExchangeMachines>()) {}
@@ -35,8 +24,8 @@ KeyExchangeStep::~KeyExchangeStep() = default;
 
 namespace {
 
-// Carries out a machine's effects in order on the engine's transport; false when keys could not be installed.
-bool Apply(EngineState& engine, const ske::Step& step) {
+// Carries out a machine's effects in order on the engine's transport; fails when keys could not be installed.
+Status Apply(EngineState& engine, const ske::Step& step) {
   for (const ske::Effect& effect : step.effects) {
     Status installed = Done{};
     switch (effect.kind) {
@@ -46,65 +35,51 @@ bool Apply(EngineState& engine, const ske::Step& step) {
       case ske::Effect::Kind::InstallSendKeys: installed = engine.InstallSendKeys(effect.keys); break;
       case ske::Effect::Kind::InstallReceiveKeys: installed = engine.InstallReceiveKeys(effect.keys); break;
     }
-    if (!installed) {
-      engine.Fail(ConnectionStatus::ErrorKeyExchange, "cannot use the new keys: " + installed.ErrorText());
-      return false;
-    }
+    if (!installed) return Error{"cannot use the new keys: " + installed.ErrorText()};
   }
-  return true;
+  return Done{};
 }
 
 }  // namespace
 
-void KeyExchangeStep::Start(EngineState& engine) {
-  if (engine.Settings().keyPair == nullptr)
-    return engine.Fail(ConnectionStatus::ErrorKeyExchange, "no key pair: load or create one before connecting");
+void KeyExchangeStep::Start(EngineState& engine, ske::VerifyPeerKey verify) {
+  if (engine.Settings().keyPair == nullptr) return FailInitial("no key pair: load or create one before connecting");
   ske::InitiatorConfig config;
   config.keyPair = engine.Settings().keyPair;
   if (!engine.Settings().version.empty()) config.version = engine.Settings().version;
-  config.verifyPeerKey = [this, &engine](const keys::PublicKey& key, ske::KeyVerdict done) {
-    const auto& verify = engine.GetEvents().Ops().verifyPublicKey;
-    if (verify == nullptr) return done(true);
-    machines_->verdict = std::move(done);
-    machines_->asking = true;
-    verify(engine.GetEvents().GetClient(), engine.GetEvents().GetConnection(), PeerType::Server, key.Blob(),
-           wire::kSilcPublicKey, VerifyAnswered, &engine);
-    machines_->asking = false;
-    machines_->deferred = static_cast<bool>(machines_->verdict);
-  };
+  config.verifyPeerKey = std::move(verify);
   machines_->initiator.emplace(std::move(config));
   Finish(engine, machines_->initiator->Start());
 }
 
 void KeyExchangeStep::Finish(EngineState& engine, const ske::Step& step) {
-  if (!Apply(engine, step)) return;
-  if (step.Failed()) {
-    engine.GetEvents().Failure(FailureKind::KeyExchange, static_cast<std::uint32_t>(step.error.status));
-    return engine.Fail(ConnectionStatus::ErrorKeyExchange, "key exchange failed: " + step.error.reason);
-  }
+  if (Status applied = Apply(engine, step); !applied) return FailInitial(applied.ErrorText());
+  if (step.Failed())
+    return FailInitial("key exchange failed: " + step.error.reason, static_cast<std::uint32_t>(step.error.status));
   if (!step.Done()) return;
   machines_->session = machines_->initiator->Result();
   machines_->initiator.reset();
-  auto version = ske::ParseVersion(machines_->session->peerVersion);
-  engine.KeyExchangeDone(version ? version->Number() : 0);
+  initial_.stage = Progress::Stage::Done;
+}
+
+void KeyExchangeStep::FailInitial(std::string why, std::optional<std::uint32_t> status) {
+  machines_->initiator.reset();
+  initial_ = {Progress::Stage::Failed, std::move(why), status};
 }
 
 void KeyExchangeStep::OnPacket(EngineState& engine, const wire::Packet& packet) {
   if (!machines_->initiator) return;
-  // The server stamps its ID on every packet from its first reply on; we address it with that ID.
-  if (packet.src.Type() == wire::IdType::Server) engine.AddressServer(packet.src);
   Finish(engine, machines_->initiator->Receive(static_cast<std::uint8_t>(packet.type), packet.data));
 }
 
-void KeyExchangeStep::AnswerVerify(EngineState& engine, bool accepted) {
-  if (!machines_->verdict) return;
-  auto verdict = std::move(machines_->verdict);
-  machines_->verdict = nullptr;
-  verdict(accepted);
-  if (machines_->deferred && machines_->initiator) {
-    machines_->deferred = false;
-    Finish(engine, machines_->initiator->Resume());
-  }
+void KeyExchangeStep::Resume(EngineState& engine) {
+  if (machines_->initiator) Finish(engine, machines_->initiator->Resume());
+}
+
+int KeyExchangeStep::PeerProtocolVersion() const {
+  if (!machines_->session) return 0;
+  auto version = ske::ParseVersion(machines_->session->peerVersion);
+  return version ? version->Number() : 0;
 }
 
 // Public-key authentication: the signature over hash(HASH | our start payload) with the exchange's hash.
@@ -132,7 +107,7 @@ void KeyExchangeStep::OnRekeyPacket(EngineState& engine, const wire::Packet& pac
 }
 
 void KeyExchangeStep::FinishRekey(EngineState& engine, const ske::Step& step) {
-  if (!Apply(engine, step)) return;
+  if (Status applied = Apply(engine, step); !applied) return engine.EndConnected(0, applied.ErrorText());
   if (step.Failed()) return engine.EndConnected(0, "re-key failed: " + step.error.reason);
   const bool sent = std::any_of(step.effects.begin(), step.effects.end(),
                                 [](const ske::Effect& effect) { return effect.kind == ske::Effect::Kind::Send; });

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
-#include "silc/client/Engine.h"
+#include "silc/client/Clock.h"
 #include "silc/core/Result.h"
+#include "silc/ske/Session.h"
 #include "silc/wire/Packet.h"
 
 namespace silc::ske {
@@ -27,9 +29,23 @@ class KeyExchangeStep {
   KeyExchangeStep();
   ~KeyExchangeStep();
 
-  void Start(EngineState& engine);
+  // Where the initial exchange stands: running (on the server's packets, or on the verdict on its key), done, or
+  // failed, with why and, when the exchange itself failed, its status.
+  struct Progress {
+    enum class Stage { Running, Done, Failed };
+    Stage stage = Stage::Running;
+    std::string why;
+    std::optional<std::uint32_t> status;
+  };
+
+  // The initial exchange as initiator: Start, then each of its packets; verify is asked to accept the server's
+  // key, and Resume goes on when its verdict came after it returned.
+  void Start(EngineState& engine, ske::VerifyPeerKey verify);
   void OnPacket(EngineState& engine, const wire::Packet& packet);
-  void AnswerVerify(EngineState& engine, bool accepted);
+  void Resume(EngineState& engine);
+  const Progress& Initial() const { return initial_; }
+  // Once done: the protocol version the server's key exchange announced (13 for 1.3), 0 when it is unreadable.
+  int PeerProtocolVersion() const;
   Result<Bytes> PublicKeyAuthData(EngineState& engine);
 
   void StartRekey(EngineState& engine);
@@ -43,9 +59,11 @@ class KeyExchangeStep {
 
  private:
   void Finish(EngineState& engine, const ske::Step& step);
+  void FailInitial(std::string why, std::optional<std::uint32_t> status = std::nullopt);
   void FinishRekey(EngineState& engine, const ske::Step& step);
 
   std::unique_ptr<KeyExchangeMachines> machines_;
+  Progress initial_;
   TimePoint deadline_ = TimePoint::max();
   // Where in the output stream our last re-key packet ends, while it has not gone out yet.
   std::optional<std::uint64_t> unwrittenUntil_;

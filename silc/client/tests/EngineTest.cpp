@@ -1260,6 +1260,31 @@ TEST_F(EngineTest, VerificationAnsweredAfterTheCallbackReturned) {
   EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
 }
 
+// The authentication method and the passphrase answered after their callbacks returned: the bring-up waits for
+// each answer and goes on with it.
+TEST_F(EngineTest, AuthenticationAnsweredAfterTheCallbacksReturned) {
+  rec.answerQuestionsLater = true;
+  rec.authMethod = AuthMethod::Passphrase;
+  rec.passphrase = "given later";
+  ScriptedServer local;
+  local.authMethod = static_cast<std::uint16_t>(AuthMethod::Passphrase);
+  engine->Start(now);
+  Pump(local);
+  for (const char* question : {"method", "passphrase"}) {
+    SCOPED_TRACE(question);
+    EXPECT_TRUE(rec.connected.empty());
+    EXPECT_EQ(local.Last(PacketType::ConnectionAuth), nullptr);
+    ASSERT_TRUE(rec.pendingAnswer);
+    std::exchange(rec.pendingAnswer, nullptr)();
+    Pump(local);
+  }
+  EXPECT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::Success});
+  EXPECT_EQ(rec.passphraseQuestions, 1);
+  const wire::Packet* auth = local.Last(PacketType::ConnectionAuth);
+  ASSERT_NE(auth, nullptr);
+  EXPECT_EQ(Bytes(auth->data.begin() + 4, auth->data.end()), Copy(AsBytes("given later")));
+}
+
 // A server packet damaged on the way, at the offset given (counted from the end when negative): whatever byte
 // it is, the MAC check refuses the packet and the connection ends once, cleanly.
 class DamagedPacketTest : public EngineTest, public ::testing::WithParamInterface<int> {};

@@ -61,13 +61,19 @@ void Verify(Client* c, Connection*, PeerType, ByteView key, std::uint16_t, Verif
 
 void GetAuthMethod(Client* c, Connection*, std::string_view, std::uint16_t, AuthMethod requested,
                    AuthMethodCompletion done, void* context) {
-  Of(c).requestedMethods.push_back(requested);
-  done(true, Of(c).authMethod, AsBytes(Of(c).authData), context);
+  Recorder& r = Of(c);
+  r.requestedMethods.push_back(requested);
+  auto answer = [&r, done, context] { done(true, r.authMethod, AsBytes(r.authData), context); };
+  if (r.answerQuestionsLater) r.pendingAnswer = answer;
+  else answer();
 }
 
 void AskPassphrase(Client* c, Connection*, PassphraseCompletion done, void* context) {
-  ++Of(c).passphraseQuestions;
-  done(AsBytes(Of(c).passphrase), context);
+  Recorder& r = Of(c);
+  ++r.passphraseQuestions;
+  auto answer = [&r, done, context] { done(AsBytes(r.passphrase), context); };
+  if (r.answerQuestionsLater) r.pendingAnswer = answer;
+  else answer();
 }
 
 void Failure(Client* c, Connection*, FailureKind kind, std::uint32_t status) {

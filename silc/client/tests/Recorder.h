@@ -44,12 +44,16 @@ struct Recorder {
   std::vector<Bytes> verifiedKeys;
   bool acceptKey = true;
   bool answerVerifyLater = false;
-  bool closeOnFailure = false;
+  bool closeOnFailure = false;  // close the connection inside the connected callback when it failed
   AuthMethod authMethod = AuthMethod::None;  // what the authentication question is answered with
   std::vector<AuthMethod> requestedMethods;  // what the server asked for, as each question told
   std::string authData;
   std::string passphrase;  // the answer when a passphrase is asked for
-  int passphraseQuestions = 0;  // close the connection inside the connected callback when it failed
+  int passphraseQuestions = 0;
+  // The authentication and passphrase questions are answered when the test calls pendingAnswer, not in their
+  // callbacks.
+  bool answerQuestionsLater = false;
+  std::function<void()> pendingAnswer;
   VerifyCompletion laterCompletion = nullptr;
   void* laterContext = nullptr;
   Connection* lastConnection = nullptr;
