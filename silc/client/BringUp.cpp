@@ -21,13 +21,6 @@ using wire::PacketType;
 // Servers of protocol version 1.3 and later take the nickname in NEW_CLIENT.
 constexpr int kNicknameInNewClient = 13;
 
-// Whether two names are one identifier as servers compare them: the same bytes, or the same prepared form.
-bool SameIdentifier(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  auto preparedA = wire::PrepareIdentifier(a), preparedB = wire::PrepareIdentifier(b);
-  return preparedA && preparedB && *preparedA == *preparedB;
-}
-
 void VerifyAnswered(bool accepted, void* context) { static_cast<BringUp*>(context)->AnswerVerify(accepted); }
 
 void AuthMethodAnswered(bool success, AuthMethod method, ByteView data, void* context) {
@@ -52,11 +45,14 @@ void BringUp::Start() {
 void BringUp::Receive(const wire::Packet& packet) {
   if (state_ == State::Connected || state_ == State::Failed) return;
   if (packet.type == PacketType::Disconnect) {
-    auto disconnect = wire::DecodeDisconnect(packet.data);
-    std::string why = "the server refused the connection";
-    if (disconnect) why += ": " + std::string(wire::StatusText(disconnect->status));
-    if (disconnect && disconnect->message.size() > 1) why += ": " + std::string(disconnect->message);
-    Fail(FailureStatus(), why);
+    Refusal& refusal = refusal_.emplace();
+    refusal.registration = state_ == State::Register || state_ == State::AwaitNewId;
+    if (refusal.registration) refusal.nickname = registeredAs_;
+    if (auto disconnect = wire::DecodeDisconnect(packet.data)) {
+      refusal.status = disconnect->status;
+      if (disconnect->message.size() > 1) refusal.message = std::string(disconnect->message);
+    }
+    Fail(FailureStatus(), refusal.Text());
     return;
   }
   input_ = &packet;
@@ -242,10 +238,16 @@ BringUp::Flow BringUp::AwaitAuthResult() {
   return Fail(ConnectionStatus::ErrorAuth, "the server refused the authentication");
 }
 
+// The nickname goes in NEW_CLIENT where the server takes it there, or where another name must be registered;
+// without one the server registers the user name.
 BringUp::Flow BringUp::Register() {
   const EngineSettings& settings = engine_.Settings();
   const bool withNick = protocolVersion_ >= kNicknameInNewClient;
-  auto payload = wire::EncodeNewClient(settings.username, settings.realname, withNick ? settings.nickname : "");
+  const std::string nickname = !settings.registerAs.empty() ? settings.registerAs
+                               : withNick                   ? settings.nickname
+                                                            : std::string();
+  registeredAs_ = nickname.empty() ? settings.username : nickname;
+  auto payload = wire::EncodeNewClient(settings.username, settings.realname, nickname);
   if (!payload) return Fail(ConnectionStatus::ErrorProtocol, "cannot register: " + payload.ErrorText());
   engine_.Send(PacketType::NewClient, *payload);
   waitUntil_ = engine_.Now() + kNewClientRetry * (newClientRetries_ + 1);
@@ -273,9 +275,13 @@ BringUp::Flow BringUp::AwaitNewId() {
 // Registered: the connection is up as soon as IDENTIFY, NICK and INFO are on their way, without their replies.
 BringUp::Flow BringUp::Identify() {
   const EngineSettings& settings = engine_.Settings();
-  const bool nickAfter = !settings.nickname.empty() && protocolVersion_ < kNicknameInNewClient &&
-                         !SameIdentifier(settings.nickname, settings.username);
-  engine_.Registered(*clientId_, settings.nickname.empty() || nickAfter ? settings.username : settings.nickname);
+  const bool nickAfter = settings.registerAs.empty() && !settings.nickname.empty() &&
+                         protocolVersion_ < kNicknameInNewClient &&
+                         !wire::SameIdentifier(settings.nickname, settings.username);
+  const std::string& nickname = !settings.registerAs.empty()               ? settings.registerAs
+                                : settings.nickname.empty() || nickAfter ? settings.username
+                                                                         : settings.nickname;
+  engine_.Registered(*clientId_, nickname);
   state_ = State::Connected;
   Bytes ownId = wire::EncodeIdPayload(*clientId_);
   wire::Argument identify[] = {{5, ownId}};

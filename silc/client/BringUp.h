@@ -35,6 +35,8 @@ class BringUp {
   // The engine's timer ran: the whole bring-up may have timed out, or the state's own wait.
   void OnTimer();
   TimePoint NextTimer() const;
+  // How the server refused the bring-up, when it ended it with DISCONNECT.
+  const Refusal* Refused() const { return refusal_ ? &*refusal_ : nullptr; }
 
   // The application's answers, now or after its callback returned.
   void AnswerVerify(bool accepted);
@@ -109,6 +111,8 @@ class BringUp {
   std::optional<AuthAnswer> answer_;
   std::optional<Secret> passphrase_;
   int newClientRetries_ = 0;
+  std::string registeredAs_;  // the name NEW_CLIENT registers with
+  std::optional<Refusal> refusal_;
   std::optional<wire::Id> clientId_;  // from NEW_ID
 };
 

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "silc/client/Nickname.h"
 #include "silc/client/OutputDrain.h"
 #include "silc/core/Random.h"
 #include "silc/wire/ChannelMessage.h"
@@ -132,6 +133,7 @@ std::unique_ptr<OutputDrain> ChannelSession::StopAndDrain(std::chrono::milliseco
 void ChannelSession::OnConnected(Connection* conn, ConnectionStatus status) {
   if (conn != connection_) return;
   if (status == ConnectionStatus::Success || status == ConnectionStatus::SuccessResume) {
+    renames_ = 0;
     events_.Connected(Server(), *conn);
     if (settings_.channel.empty()) {
       state_ = State::Connected;
@@ -141,7 +143,20 @@ void ChannelSession::OnConnected(Connection* conn, ConnectionStatus status) {
   }
   connection_ = nullptr;
   if (serverKeyRefused_) return GiveUp("the public key of server " + ServerText(Server()) + " was refused");
-  LoseMembership({LossKind::Unreachable, Server(), ConnectFailureText(status)}, true);
+  const Refusal* refusal = conn->Refused();
+  if (refusal != nullptr && refusal->NicknameFull() && renames_ < kMaxOtherNicknames) return RegisterAgain(*refusal);
+  Loss loss{LossKind::Unreachable, Server(), refusal != nullptr ? refusal->Text() : ConnectFailureText(status)};
+  if (refusal != nullptr) loss.refusal = *refusal;
+  LoseMembership(std::move(loss), true);
+}
+
+void ChannelSession::RegisterAgain(const Refusal& refusal) {
+  ++renames_;
+  const std::string nickname = client_->RegisterUnderAnotherName(refusal);
+  if (!std::exchange(saidRenamed_, true))
+    events_.Say(MessageType::Warning, "every client ID of the nickname " + refusal.nickname + " is in use on " +
+                                          ServerText(Server()) + ": registering as " + nickname);
+  Connect();
 }
 
 void ChannelSession::OnCommandReply(bool success, const CommandReply& reply) {

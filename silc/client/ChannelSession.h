@@ -43,6 +43,7 @@ struct Loss {
   std::size_t resent = 0;        // channel messages that never left and go out again after the rejoin
   std::size_t possiblyLost = 0;  // channel messages the server's side had not acknowledged at the break
   std::size_t unsent = 0;        // without reconnection: channel messages that never left and never will
+  std::optional<Refusal> refusal;  // Unreachable: how the server refused us, when it ended the bring-up so
 };
 
 class ChannelSession {
@@ -183,6 +184,9 @@ class ChannelSession {
   void OnJoined(ChannelEntry& channel);
   void OnDisconnected(Connection* conn, std::uint8_t status, std::string_view message);
   void OnVerifyServerKey(ByteView key, VerifyCompletion completion, void* context);
+  // The server refused the name registered with, all its client IDs being in use: connect again at once under
+  // another, and say so the first time.
+  void RegisterAgain(const Refusal& refusal);
   // With a channel secret: the private key on the joined channel, and the private-key mode set when it lacks it
   // and we may. False while that CMODE is answered.
   bool MakePrivate();
@@ -208,6 +212,8 @@ class ChannelSession {
   bool everJoined_ = false;
   bool serverKeyRefused_ = false;     // the program refused the server's key: no attempt follows
   unsigned attempt_ = 0;              // attempts since the session was last on the channel
+  unsigned renames_ = 0;              // registrations under another name since the last connection
+  bool saidRenamed_ = false;
   std::chrono::steady_clock::time_point nextAttempt_ = std::chrono::steady_clock::time_point::max();
   std::deque<Waiting> away_;
   std::size_t awayBytes_ = 0;

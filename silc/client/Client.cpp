@@ -7,7 +7,9 @@
 
 #include "silc/client/ClientImpl.h"
 #include "silc/client/Engine.h"
+#include "silc/client/Nickname.h"
 #include "silc/client/OutputDrain.h"
+#include "silc/wire/NamePrep.h"
 #include "silc/ske/KeyDerivation.h"
 #include "silc/wire/Ids.h"
 
@@ -31,6 +33,13 @@ void Client::SetHostName(std::string name) { impl_->hostname_ = std::move(name);
 void Client::SetRealName(std::string name) { impl_->realname_ = std::move(name); }
 void Client::SetNickname(std::string name) { impl_->nickname_ = std::move(name); }
 
+std::string Client::RegisterUnderAnotherName(const Refusal& refusal) {
+  const std::string& nickname = impl_->nickname_.empty() ? impl_->params_.nickname : impl_->nickname_;
+  const std::string& wanted = nickname.empty() ? impl_->username_ : nickname;
+  impl_->registerAs_ = wire::SameIdentifier(wanted, refusal.nickname) ? AnotherNickname(wanted) : wanted;
+  return impl_->registerAs_;
+}
+
 bool Client::Init() {
   if (impl_->username_.empty()) impl_->username_ = UserName();
   if (impl_->hostname_.empty()) impl_->hostname_ = HostName();
@@ -46,6 +55,7 @@ Connection* Client::ConnectToServer(std::string_view host, std::uint16_t port, v
   settings.hostname = impl_->hostname_;
   settings.realname = impl_->realname_;
   settings.nickname = impl_->nickname_.empty() ? impl_->params_.nickname : impl_->nickname_;
+  settings.registerAs = impl_->registerAs_;
   settings.version = impl_->version_;
   settings.keyExchangeTimeout = std::chrono::seconds(impl_->params_.keyExchangeTimeoutSeconds);
   settings.rekeyInterval = std::chrono::seconds(impl_->params_.rekeySeconds);

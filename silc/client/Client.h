@@ -84,6 +84,23 @@ struct Undelivered {
   std::size_t possiblyLost = 0;  // written out, but not acknowledged by the server's side when the connection ended
 };
 
+// How a server ended a bring-up with DISCONNECT.
+struct Refusal {
+  bool registration = false;  // it refused NEW_CLIENT, not the connection or its authentication
+  std::uint8_t status = 0;    // the DISCONNECT's status
+  std::string message;        // its words, when it gave more than one byte
+  std::string nickname;       // registration: the name registered with (the user name when NEW_CLIENT gave none)
+
+  // "Bad nickname", followed by the words after a colon when there are any.
+  std::string Reason() const;
+  // "the server refused the registration: Bad nickname", for people.
+  std::string Text() const;
+  // The registration was refused because every client ID of the name registered with is in use: a client ID
+  // leaves one byte to tell the clients of one nickname apart, so a server holds at most 256 of them (and silcd
+  // keeps the IDs of departed clients for minutes).
+  bool NicknameFull() const;
+};
+
 // Kinds of messages the say callback carries.
 enum class MessageType { Info, Warning, Error, Audit };
 
@@ -231,6 +248,11 @@ class Client {
   void SetHostName(std::string name);
   void SetRealName(std::string name);
   void SetNickname(std::string name);
+  // After a server refused the registration for a full nickname: the connections made from now on register under
+  // another name, given in NEW_CLIENT itself (which servers read also when they otherwise take the nickname by
+  // NICK after registering): the nickname when one is set and it was not the name refused, otherwise the nickname
+  // (or the user name) with a short random suffix. Returns that name.
+  std::string RegisterUnderAnotherName(const Refusal& refusal);
 
   // True when the client can be used: user name and host name are set (filled from the system when empty).
   bool Init();
@@ -326,6 +348,9 @@ class Connection {
   virtual ByteView LocalId() const = 0;
   virtual std::string_view ServerHost() const = 0;
   virtual std::uint16_t ServerPort() const = 0;
+  // In the connected callback of an attempt that failed: how the server refused it, when it ended the bring-up
+  // with DISCONNECT; null otherwise.
+  virtual const Refusal* Refused() const = 0;
 };
 
 // ID payload of the own client ID (type 2), empty before registration.

@@ -23,6 +23,7 @@ class ClientImpl {
   void* const application_;
   const std::string version_;
   std::string username_, hostname_, realname_, nickname_;
+  std::string registerAs_;  // see Client::RegisterUnderAnotherName
   std::unique_ptr<keys::KeyPair> keyPair_;
   std::vector<std::unique_ptr<NetConnection>> connections_;
   bool inPass_ = false;

@@ -31,6 +31,7 @@ TimePoint Engine::NextTimer() const { return state_->NextTimer(); }
 void Engine::OnTimer(TimePoint now) { state_->OnTimer(now); }
 bool Engine::Finished() const { return state_->Finished(); }
 bool Engine::Connected() const { return state_->Connected(); }
+const Refusal* Engine::Refused() const { return state_->Refused(); }
 ByteView Engine::LocalId() const { return state_->LocalId(); }
 
 std::uint16_t Engine::SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args) {

@@ -25,6 +25,9 @@ struct EngineSettings {
   std::string host;
   std::uint16_t port = 706;
   std::string username, hostname, realname, nickname;
+  // Registers under this name in NEW_CLIENT, whatever protocol version the server announces, and sends no NICK;
+  // empty: the nickname goes in NEW_CLIENT for servers of 1.3 and later, by NICK after NEW_ID to older ones.
+  std::string registerAs;
   std::string version;  // the key exchange version text
   const keys::KeyPair* keyPair = nullptr;
   std::chrono::seconds keyExchangeTimeout{30};
@@ -83,6 +86,8 @@ class Engine {
   // True once the connection is over: the shell closes the transport when the output is drained.
   bool Finished() const;
   bool Connected() const;
+  // See Connection::Refused.
+  const Refusal* Refused() const;
 
   ByteView LocalId() const;
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "silc/client/EngineState.h"
+#include "silc/client/Nickname.h"
 #include "silc/wire/Names.h"
 
 namespace silc::client {
@@ -130,11 +131,21 @@ void EngineState::OnLeaveReply(const wire::CommandPayload& reply, CommandReply& 
 }
 
 void EngineState::ChangeNickname(std::string_view nickname) {
-  wire::Argument nick[] = {{1, AsBytes(nickname)}};
+  nickAsked_ = std::string(nickname);
+  wire::Argument nick[] = {{1, AsBytes(nickAsked_)}};
   nickPending_ = SendCommand(wire::CommandId::Nick, 0, nick, Purpose::Nick) != 0;
 }
 
+// NICK reply: (2) the new client ID. A nickname whose client IDs are all in use is asked for again with a short
+// suffix, a few times, said once; commands wait until one is taken or the last is refused.
 void EngineState::OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status) {
+  if (MeansNicknameFull(status.status) && otherNicknames_ < kMaxOtherNicknames) {
+    const std::string other = AnotherNickname(settings_.nickname);
+    if (otherNicknames_++ == 0)
+      Say(MessageType::Warning,
+          "every client ID of the nickname " + nickAsked_ + " is in use on the server: taking " + other);
+    return ChangeNickname(other);
+  }
   nickPending_ = false;
   auto idArg = reply.arguments.Get(2);
   if (!wire::IsErrorStatus(status.status) && idArg) {
@@ -143,7 +154,7 @@ void EngineState::OnNickReply(const wire::CommandPayload& reply, const wire::Com
       localId_ = *id;
       localClientId_ = wire::ClientId::From(*id);
       self_ = entries_.AddClient(id->Raw());
-      if (self_ != nullptr) self_->nickname = settings_.nickname;
+      if (self_ != nullptr) self_->nickname = nickAsked_;
     }
   }
   auto waiting = std::move(afterNick_);

@@ -130,6 +130,7 @@ class EngineState {
   void OnTimer(TimePoint now);
   bool Finished() const { return phase_ == Phase::Closed; }
   bool Connected() const { return phase_ == Phase::Connected; }
+  const Refusal* Refused() const { return bringUp_.Refused(); }
   ByteView LocalId() const { return localId_.Raw(); }
 
   // The application's calls (see Engine and Client).
@@ -160,7 +161,8 @@ class EngineState {
   const wire::Id& ServerId() const { return serverId_; }
   std::uint16_t SendCommand(wire::CommandId command, std::uint16_t ident, std::span<const wire::Argument> args,
                             Purpose purpose, std::vector<Bytes> ids = {});
-  // Sends NICK; commands sent meanwhile wait for its reply, which gives the client its new ID.
+  // Sends NICK; commands sent meanwhile wait for its reply, which gives the client its new ID (or, for a full
+  // nickname, is followed by another NICK with a short suffix).
   void ChangeNickname(std::string_view nickname);
   // Ending the connection: during the bring-up as the connected callback with status, afterwards as the
   // disconnected callback. Either way the engine finishes.
@@ -303,6 +305,8 @@ class EngineState {
   std::uint16_t lastIdent_ = 0;
   std::map<std::uint16_t, PendingCommand> pending_;
   bool nickPending_ = false;
+  std::string nickAsked_;       // by the NICK in flight, or the last one
+  unsigned otherNicknames_ = 0;  // asked for because the nickname was full
   std::vector<std::function<void()>> afterNick_;
   std::set<Bytes, IdLess> resolving_;  // IDs asked for, or about to be, by a WHOIS not yet answered
   std::vector<Bytes> unasked_;           // IDs of resolving_ whose WHOIS is not sent yet

@@ -33,6 +33,7 @@ NetConnection::NetConnection(const ClientOperations& ops, Client* client, Engine
 NetConnection::~NetConnection() = default;
 
 ByteView NetConnection::LocalId() const { return engine_->LocalId(); }
+const Refusal* NetConnection::Refused() const { return engine_->Refused(); }
 
 void NetConnection::Abandon() {
   abandoned_ = true;

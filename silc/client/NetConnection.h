@@ -29,6 +29,7 @@ class NetConnection final : public Connection {
   ByteView LocalId() const override;
   std::string_view ServerHost() const override { return host_; }
   std::uint16_t ServerPort() const override { return port_; }
+  const Refusal* Refused() const override;
 
   void Step(TimePoint now);
   // Marks the connection for removal; nothing more is sent or reported.

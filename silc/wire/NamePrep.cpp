@@ -181,7 +181,13 @@ std::string ReplaceProhibitedCharacters(std::string_view text) {
 }
 
 std::optional<std::string> PrepareIdentifier(std::string_view text) {
-  return Prepare(text, IdentifierProfile(), 128);
+  return Prepare(text, IdentifierProfile(), kMaxIdentifierBytes);
+}
+
+bool SameIdentifier(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  auto preparedA = PrepareIdentifier(a), preparedB = PrepareIdentifier(b);
+  return preparedA && preparedB && *preparedA == *preparedB;
 }
 
 std::optional<std::string> PrepareChannelName(std::string_view text) {

@@ -15,6 +15,10 @@ namespace silc::wire {
 
 // Nicknames and other identifiers; also refuses ! * , ? @. At most 128 bytes.
 std::optional<std::string> PrepareIdentifier(std::string_view text);
+inline constexpr std::size_t kMaxIdentifierBytes = 128;
+
+// Whether two names are one identifier as servers compare them: the same bytes, or the same prepared form.
+bool SameIdentifier(std::string_view a, std::string_view b);
 
 // The longest channel name, in bytes; clients of other makes cut longer names to this length.
 inline constexpr std::size_t kMaxChannelNameBytes = 256;

@@ -3,6 +3,7 @@
 // reconnection, failover, the queue while away, a kick, a changed server key, and a private channel after a rejoin.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ class Member final : public ChannelSession::Events {
     session->GetClient().Init();
   }
 
-  void Say(MessageType, std::string_view) override {}
+  void Say(MessageType, std::string_view text) override { says.emplace_back(text); }
   bool AcceptServerKey(const ServerAddress& server, ByteView key) override {
     const std::string where = ServerText(server);
     auto [known, fresh] = keys.emplace(where, Bytes(key.begin(), key.end()));
@@ -63,7 +64,7 @@ class Member final : public ChannelSession::Events {
   std::map<std::string, Bytes> keys;  // the key each server presented first
   std::vector<std::string> servers;   // connected to, in order
   int joins = 0, rejoins = 0;
-  std::vector<std::string> received, held;
+  std::vector<std::string> received, held, says;
   std::vector<Loss> losses;
   std::optional<std::string> ended;
 
@@ -122,7 +123,7 @@ class ChannelSessionTest : public ::testing::Test {
     });
   }
 
-  ServerProcess server;
+  ServerProcess server{{"--max-connections", "300"}};  // room for a fleet beyond the 256 of one nickname
   std::string dir;
   std::vector<std::unique_ptr<Member>> members;
 };
@@ -267,6 +268,39 @@ TEST_F(ChannelSessionTest, APrivateChannelStaysPrivateAcrossARestart) {
   ASSERT_EQ(a.session->Send(wire::MessageFlag::Data, Copy("still private")), ChannelSession::SendOutcome::Sent);
   ASSERT_TRUE(RunUntil([&] { return !b.received.empty(); }));
   EXPECT_EQ(b.received.back(), "still private");
+}
+
+// A fleet under one user name: once 256 members hold every client ID of the name (a client ID leaves one byte to
+// tell them apart), the next is refused and registers again at once under the name with a short suffix, says so
+// once and joins, without reconnection too.
+TEST_F(ChannelSessionTest, AFleetUnderOneUserNameGrowsBeyondTheClientIdsOfTheName) {
+  constexpr int kFleet = 257;
+  const std::string publicKey = dir + "/fleet.pub", privateKey = dir + "/fleet.prv";
+  for (int i = 0; i < kFleet; ++i) {
+    members.push_back(std::make_unique<Member>("", On({Local()}, false)));
+    Client& client = members.back()->session->GetClient();
+    client.SetUserName("fleet");
+    ASSERT_TRUE(i == 0 ? client.CreateKeyPair("", 1024, publicKey, privateKey, "", "")
+                       : client.LoadKeyPair(publicKey, privateKey, ""));
+  }
+  Member& last = *members.back();
+  for (auto& m : members)
+    if (m.get() != &last) m->session->Start();
+  const auto othersOnChannel = [&] {
+    return std::ranges::all_of(members, [&](const auto& m) { return m.get() == &last || m->OnChannel(); });
+  };
+  ASSERT_TRUE(RunUntil(othersOnChannel, 60s));
+  last.session->Start();
+  ASSERT_TRUE(RunUntil([&] { return last.OnChannel(); }));
+  EXPECT_TRUE(last.losses.empty());
+  const auto renamed = [](const std::string& say) { return say.find("fleet is in use") != std::string::npos; };
+  EXPECT_EQ(std::ranges::count_if(last.says, renamed), 1);
+  const ByteView self = last.session->GetConnection()->LocalId();
+  const auto member = std::ranges::find_if(last.session->Channel()->members, [&](const ChannelMember& m) {
+    return std::ranges::equal(m.client->id, self);
+  });
+  ASSERT_NE(member, last.session->Channel()->members.end());
+  EXPECT_TRUE(member->client->nickname.starts_with("fleet-")) << member->client->nickname;
 }
 
 }  // namespace

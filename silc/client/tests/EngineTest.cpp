@@ -174,6 +174,70 @@ TEST_F(EngineTest, NicknameGoesInNickForOlderServersAndHoldsCommandsUntilTheRepl
   EXPECT_EQ(Copy(*join[0].arguments.Get(2)), newId);
 }
 
+// A nickname whose client IDs are all in use is asked for again with a short suffix, said once; commands wait
+// for the name that is taken, and go under the client ID it brings.
+TEST_F(EngineTest, AFullNicknameIsAskedForAgainWithASuffix) {
+  nickname = "Ally";
+  Restart();
+  Connect();
+  Bytes ownId = wire::EncodeIdPayload(server.clientId);
+  CommandArgument args[] = {{1, AsBytes("chat")}, {2, ownId}};
+  engine->SendCommand(14, 0, args);
+  for (std::uint8_t refusal : {std::uint8_t{43}, std::uint8_t{24}}) {  // BAD_NICKNAME (silcd), NICKNAME_IN_USE
+    server.SendReply(CommandId::Nick, server.Commands(CommandId::Nick).back().ident, refusal, {});
+    Pump();
+  }
+  const auto nick = server.Commands(CommandId::Nick);
+  ASSERT_EQ(nick.size(), 3u) << Says();
+  for (std::size_t i = 1; i < nick.size(); ++i) {
+    const std::string asked(AsText(*nick[i].arguments.Get(1)));
+    EXPECT_TRUE(asked.size() == 7 && asked.starts_with("Ally-")) << asked;
+  }
+  EXPECT_TRUE(server.Commands(CommandId::Join).empty());
+  EXPECT_EQ(std::ranges::count_if(rec.says, [](const std::string& say) { return say.find("in use") != std::string::npos; }),
+            1);
+
+  wire::ClientId renamed = MakeClientId(9);
+  server.SendReply(CommandId::Nick, nick.back().ident, 0, {{2, wire::EncodeIdPayload(renamed.AsId())}});
+  server.clientId = renamed.AsId();
+  Pump();
+  ASSERT_EQ(server.Commands(CommandId::Join).size(), 1u);
+  EXPECT_EQ(server.Last(PacketType::Command)->src, renamed.AsId());
+}
+
+// Registering under another name puts it in NEW_CLIENT itself, also for a server that takes the nickname by NICK,
+// and needs no NICK.
+TEST_F(EngineTest, AnotherNameToRegisterUnderGoesInNewClient) {
+  nickname = "Ally";
+  tuning.registerAs = "Ally-2a";
+  Restart();
+  Connect();
+  Bytes expected;
+  ByteWriter(expected).Len16("alice").Len16("Alice Example").Len16("Ally-2a");
+  ASSERT_NE(server.Last(PacketType::NewClient), nullptr);
+  EXPECT_EQ(server.Last(PacketType::NewClient)->data, expected);
+  EXPECT_TRUE(server.Commands(CommandId::Nick).empty());
+}
+
+// A server that refuses the registration with DISCONNECT: the attempt fails, and the connection tells what the server
+// said and which name it refused.
+TEST_F(EngineTest, ARefusedRegistrationTellsWhatTheServerSaidOfWhichName) {
+  server.answerNewClient = false;
+  engine->Start(now);
+  Pump();
+  EXPECT_EQ(engine->Refused(), nullptr);
+  server.Send(PacketType::Disconnect, wire::Id{}, wire::EncodeDisconnect(43, "Cannot register 'alice': full"));
+  Pump();
+  ASSERT_EQ(rec.connected, std::vector<ConnectionStatus>{ConnectionStatus::ErrorProtocol});
+  const Refusal* refusal = engine->Refused();
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_TRUE(refusal->registration);
+  EXPECT_EQ(refusal->nickname, "alice");
+  EXPECT_TRUE(refusal->NicknameFull());
+  EXPECT_EQ(refusal->Text(), "the server refused the registration: Bad nickname: Cannot register 'alice': full");
+  EXPECT_NE(std::find(rec.says.begin(), rec.says.end(), refusal->Text()), rec.says.end());
+}
+
 // Fullwidth "ＡＬＩＣＥ" is the user name "alice" as servers compare names: no NICK to hold commands for.
 TEST_F(EngineTest, NoNickForANicknameThatServersTakeForTheUserName) {
   nickname = "\uFF21\uFF2C\uFF29\uFF23\uFF25";
