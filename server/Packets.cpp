@@ -3,6 +3,7 @@
 
 #include "server/Handshake.h"
 #include "server/Server.h"
+#include "silc/wire/NamePrep.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::server {
@@ -92,9 +93,12 @@ void Server::HandleNewClient(Connection& conn, wire::Packet& packet) {
   std::string username = user.find('@') == std::string::npos ? user + "@" + HostOf(conn.Peer()) : user;
   std::string realname = payload->realName.empty() ? user : std::string(payload->realName);
   std::string nickname = payload->nickname.empty() ? user.substr(0, user.find('@')) : std::string(payload->nickname);
+  // A nickname that does not prepare is incomplete information; one that does can only fail for want of a free
+  // client ID, which silcd calls a bad nickname.
+  const auto refused = wire::PrepareIdentifier(nickname) ? wire::StatusCode::BadNickname
+                                                         : wire::StatusCode::IncompleteInformation;
   auto client = registry_.AddClient(conn.Id(), nickname, username, realname);
-  if (!client)
-    return Drop(conn, wire::StatusCode::IncompleteInformation, "Cannot register '" + nickname + "': " + client.ErrorText());
+  if (!client) return Drop(conn, refused, "Cannot register '" + nickname + "': " + client.ErrorText());
   conn.client = *client;
   if (const auto& key = conn.session->peerKey) {
     conn.client->publicKey = key->Blob();
