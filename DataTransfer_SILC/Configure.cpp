@@ -8,6 +8,8 @@
 #include "DataTransfer_SILC/ChannelName.h"
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/TerminalText.h"
+#include "silc/wire/NamePrep.h"
 
 namespace Kestrova {
 namespace {
@@ -67,6 +69,16 @@ bool SilcDataTransfer::Configure(KIXMLNode1* configuration) {
       WriteLine(stderr, {"MyBot: Bad channel-secret setting: the secret is empty; no chunk will be sent"});
       return false;
     }
+  }
+  // A nickname servers would refuse leaves the one before (none: the user name).
+  if (const char* value = SettingText(configuration, "nickname")) {
+    if (!silc::wire::PrepareIdentifier(value)) {
+      WriteLine(stderr, {"MyBot: Bad nickname setting: \"", silc::client::MaskControlCharacters(value),
+                         "\" is no nickname servers accept; give one without spaces, control or symbol characters "
+                         "or ! * , ? @, of at most 128 bytes"});
+      return false;
+    }
+    ownNickname = value;
   }
   return true;
 }

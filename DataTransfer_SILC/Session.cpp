@@ -51,6 +51,7 @@ bool SilcDataTransfer::StartSession() {
   client->SetUserName(silc::client::UserName());
   client->SetHostName(silc::client::HostName());
   client->SetRealName(silc::client::RealName());
+  client->SetNickname(ownNickname);
   if (!client->Init()) {
     std::perror("Could not init client");
     return false;

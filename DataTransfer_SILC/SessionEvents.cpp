@@ -145,6 +145,8 @@ void TransferEvents::Lost(const Loss& loss) {
   switch (loss.kind) {
     case LossKind::Unreachable:
       WriteLine(stderr, {"MyBot: Could not connect to server"});
+      if (loss.refusal)
+        WriteLine(stderr, {"MyBot: Refused by the server: ", MaskControlCharacters(loss.refusal->Reason())});
       transfer_.progress = -1.0f;
       break;
     case LossKind::Disconnected:

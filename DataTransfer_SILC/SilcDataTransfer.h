@@ -39,9 +39,10 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   SilcDataTransfer(const SilcDataTransfer&) = delete;
   SilcDataTransfer& operator=(const SilcDataTransfer&) = delete;
 
-  // KIAcceptConfiguration1: takes "server", "channel", "sign", "trusted-keys", "channel-secret",
+  // KIAcceptConfiguration1: takes "server", "channel", "nickname", "sign", "trusted-keys", "channel-secret",
   // "server-passphrase", "reconnect" and "fallback-servers" from the node's children of those names; false, with
-  // a line on standard error, for an empty channel secret or server passphrase, or a bad fallback server.
+  // a line on standard error, for an empty channel secret or server passphrase, a bad fallback server or a
+  // nickname servers would refuse.
   bool Configure(KIXMLNode1* configuration) override;
 
   // KIDataTransfer1
@@ -76,6 +77,7 @@ class SilcDataTransfer final : public ImplementsInterfaces<SilcDataTransfer, KIA
   std::vector<std::string> fallbackServers;  // written like `server`, tried in turn after it
   bool reconnect = false;       // "reconnect" is "yes": the session comes back after any loss
   std::string channelName;      // the channel to join; the default name is made at the bring-up
+  std::string ownNickname;      // "nickname": the name to register with; empty: the user name
   std::string ownClientId;      // text form of the own client ID
   std::optional<PlaceholderMaps> placeholders;  // the rewritings for the ownClientId they were made for
   std::string keyDirectory;     // the host's key directory, taken at the bring-up

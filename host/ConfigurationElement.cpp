@@ -20,6 +20,7 @@ XmlNodePtr ConfigurationElement(const Options& options, const ConfigurationSecre
   XmlNodePtr configuration = NewXmlElement("configuration");
   AddSetting(configuration.get(), "server", options.server);
   AddSetting(configuration.get(), "channel", options.channel);
+  AddSetting(configuration.get(), "nickname", options.nickname);
   AddSetting(configuration.get(), "channel-secret", secrets.channelSecret);
   AddSetting(configuration.get(), "server-passphrase", secrets.serverPassphrase);
   AddSetting(configuration.get(), "sign", options.sign ? std::optional<std::string>("yes") : std::nullopt);

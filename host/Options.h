@@ -17,6 +17,7 @@ struct Options {
   std::vector<std::string> fallbackServers;  // the --server options after the first, tried in turn after it
   bool reconnect = false;              // --reconnect: the plug-in comes back after any loss
   std::optional<std::string> channel;  // --channel
+  std::optional<std::string> nickname;  // --nick
   std::optional<std::string> keyDirectory;  // --key-dir; the per-user default when absent
   std::optional<std::string> channelSecretFile;  // --channel-secret-file: the private channel's shared secret
   std::optional<std::string> serverPassphraseFile;  // --server-passphrase-file: for a server that asks for one

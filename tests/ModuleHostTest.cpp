@@ -199,7 +199,7 @@ TEST_F(ModuleHostTest, ConfigureReadsTheSettingsThroughTheNodeSlotsOnly) {
                                              "FirstChild channel", "FirstChild", "Type", "FirstChild sign",
                                              "FirstChild trusted-keys", "FirstChild reconnect",
                                              "FirstChild fallback-servers", "FirstChild server-passphrase",
-                                             "FirstChild channel-secret"}));
+                                             "FirstChild channel-secret", "FirstChild nickname"}));
 }
 
 TEST_F(ModuleHostTest, TheBringUpAsksTheHostForItsKeyDirectory) {

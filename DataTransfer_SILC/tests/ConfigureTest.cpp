@@ -74,6 +74,24 @@ TEST(Configure, ReconnectionAndFallbackServersAreOptInChildren) {
   EXPECT_EQ(staying.fallbackServers.size(), 3u) << "a bad list leaves the one before";
 }
 
+// The nickname is opt-in; one that servers would refuse is said, masked, and leaves the one before.
+TEST(Configure, ANicknameIsOptInAndOneServersWouldRefuseIsRefused) {
+  SilcDataTransfer transfer;
+  EXPECT_TRUE(Configure(transfer, "<c><server>a.example</server></c>"));
+  EXPECT_TRUE(transfer.ownNickname.empty());
+  EXPECT_TRUE(Configure(transfer, "<c><nickname>fleet-7</nickname></c>"));
+  EXPECT_EQ(transfer.ownNickname, "fleet-7");
+  for (const std::string& bad : {std::string("two words"), std::string("a@b"), std::string("tab\tbed"),
+                                 std::string(129, 'n')}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Configure(transfer, "<c><nickname>" + bad + "</nickname></c>")) << bad;
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(line.starts_with("MyBot: Bad nickname setting: \"")) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    EXPECT_EQ(transfer.ownNickname, "fleet-7");
+  }
+}
+
 TEST(Configure, AServerPassphraseIsOptInAndNeverEmpty) {
   SilcDataTransfer plain;
   EXPECT_TRUE(Configure(plain, "<c><server>a.example</server></c>"));

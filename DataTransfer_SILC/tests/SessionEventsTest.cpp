@@ -58,6 +58,21 @@ TEST(SessionEvents, TheServersClosingWordsAreShownMaskedAndUnsentChunksCounted) 
   EXPECT_EQ(transfer.chunksNotSent, 3u);
 }
 
+// A connection the server refused keeps its line, and one more gives the server's reason, masked.
+TEST(SessionEvents, ARefusedRegistrationIsToldWithTheServersReason) {
+  SilcDataTransfer transfer;
+  TransferEvents events(transfer);
+  Loss refused{LossKind::Unreachable, {"127.0.0.1", 7000}, "the server refused the registration"};
+  refused.refusal = Refusal{true, 43, "Cannot register 'root': every client ID for this nickname is in use\x1b[2J",
+                            "root"};
+  CaptureStderr();
+  events.Lost(refused);
+  EXPECT_EQ(GetCapturedStderr(),
+            "MyBot: Could not connect to server\nMyBot: Refused by the server: Bad nickname: Cannot register 'root': "
+            "every client ID for this nickname is in use?[2J\n");
+  EXPECT_EQ(transfer.progress, -1.0f);
+}
+
 // With reconnection a loss is one line that says where the session goes next, and the object keeps running at 0.5.
 TEST(SessionEvents, ALossWithReconnectionSaysWhereAndWhenTheSessionTriesAgain) {
   SilcDataTransfer transfer;

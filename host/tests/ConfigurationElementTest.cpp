@@ -21,6 +21,9 @@ TEST(ConfigurationElement, HoldsTheGivenSettingsAsTextChildren) {
             "<configuration><server>[::1]:7000</server><channel>a &amp; b</channel><sign>yes</sign>"
             "<trusted-keys>/etc/kss/trusted</trusted-keys></configuration>");
   options = Options{};
+  options.nickname = "bot";
+  EXPECT_EQ(WriteXml(ConfigurationElement(options).get()), "<configuration><nickname>bot</nickname></configuration>");
+  options = Options{};
   options.reconnect = true;
   options.fallbackServers = {"b:7001", "[::1]"};
   EXPECT_EQ(WriteXml(ConfigurationElement(options).get()),

@@ -16,7 +16,7 @@ std::variant<Options, UsageError> Parse(std::vector<const char*> args) {
 TEST(Options, ReadsEveryOptionAroundTheModule) {
   const auto parsed = Parse({"--server", "[::1]:7000", "m.so", "--channel=room", "--key-dir", "/k", "--rounds", "0",
                              "--timeout=3", "--channel-secret-file", "/s", "--server=b:7001", "--reconnect",
-                             "--server", "c"});
+                             "--server", "c", "--nick", "bot"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const Options& o = std::get<Options>(parsed);
   EXPECT_EQ(o.module, "m.so");
@@ -24,6 +24,7 @@ TEST(Options, ReadsEveryOptionAroundTheModule) {
   EXPECT_EQ(o.fallbackServers, (std::vector<std::string>{"b:7001", "c"})) << "in the order given, after the first";
   EXPECT_TRUE(o.reconnect);
   EXPECT_EQ(o.channel, "room");
+  EXPECT_EQ(o.nickname, "bot");
   EXPECT_EQ(o.keyDirectory, "/k");
   EXPECT_EQ(o.rounds, 0);
   EXPECT_EQ(o.timeoutSeconds, 3);
@@ -48,6 +49,7 @@ TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
   const Options o = std::get<Options>(Parse({"m.so"}));
   EXPECT_FALSE(o.server);
   EXPECT_FALSE(o.channel);
+  EXPECT_FALSE(o.nickname);
   EXPECT_FALSE(o.keyDirectory);
   EXPECT_EQ(o.rounds, -1);
   EXPECT_EQ(o.timeoutSeconds, 10);
