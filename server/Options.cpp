@@ -78,8 +78,9 @@ const std::vector<Option>& Table() {
        .apply = TextInto(&Options::allowedKeysDir)},
       {.name = "max-connections", .value = "N",
        .help = "refuse connections beyond N at a time (default 256, at\n"
-               "most 1000)",
-       .apply = NumberInto(&Options::maxConnections, 1, 1000)},
+               "most 100000); the descriptor limit may cap it, which the\n"
+               "log says at start",
+       .apply = NumberInto(&Options::maxConnections, 1, 100000)},
       {.name = "handshake-timeout", .value = "SECONDS",
        .help = "drop a connection that has not registered within\n"
                "SECONDS (default 30)",

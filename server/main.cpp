@@ -12,6 +12,7 @@
 
 #include "cmdline/CommandLine.h"
 #include "server/Admission.h"
+#include "server/DescriptorLimit.h"
 #include "server/Server.h"
 #include "server/ServerKey.h"
 #include "server/ServiceManager.h"
@@ -58,20 +59,31 @@ Result<std::shared_ptr<const Admission>> LoadAdmission(const Options& options, c
   return loaded->admission;
 }
 
+// The settings as the descriptor limit allows them, with a warning line when it caps the connections.
+Options WithinDescriptorLimit(const Options& options, std::uint64_t descriptorLimit, const Log& log, const char* when) {
+  std::string warning;
+  Options capped = CapConnections(options, descriptorLimit, warning);
+  if (!warning.empty()) log.Warning(when, "warning: " + warning);
+  return capped;
+}
+
 // The command line (and the file it names) read again: what can change while the server runs is taken, the rest
 // is said to need a restart. Settings that do not parse or cannot be used change nothing.
-void Reload(Server& server, const Log& log, const std::vector<std::string>& args, const std::string& status) {
+void Reload(Server& server, const Log& log, const std::vector<std::string>& args, const std::string& status,
+            std::uint64_t descriptorLimit) {
   service::Reloading();
   std::string failure;
   if (auto next = ParseOptions(args); !next) failure = next.ErrorText();
   else if (auto admission = LoadAdmission(*next, log, "reload"); !admission) failure = admission.ErrorText();
-  else server.Reconfigure(*next, std::move(*admission));
+  else server.Reconfigure(WithinDescriptorLimit(*next, descriptorLimit, log, "reload"), std::move(*admission));
   if (!failure.empty()) log.Error("reload", failure + "; the settings stay as they were");
   service::Ready(status);
 }
 
-int Serve(const std::vector<std::string>& args, const Options& options) {
-  Log log(options.verbose, Log::StandardErrorIsJournal());
+int Serve(const std::vector<std::string>& args, const Options& given) {
+  Log log(given.verbose, Log::StandardErrorIsJournal());
+  const std::uint64_t descriptorLimit = RaiseDescriptorLimit();
+  const Options options = WithinDescriptorLimit(given, descriptorLimit, log, "startup");
   std::string name = options.serverName;
   auto key = LoadOrCreateServerKey(options.publicKeyFile, options.privateKeyFile, name.empty() ? "localhost" : name);
   if (!key) return StartupFailed(log, key.ErrorText());
@@ -92,7 +104,7 @@ int Serve(const std::vector<std::string>& args, const Options& options) {
     const int signal = static_cast<int>(info.ssi_signo);
     if (signal == SIGHUP) {
       log.Info("signal", std::string(strsignal(signal)) + ", reading the settings again");
-      return Reload(**server, log, args, listening);
+      return Reload(**server, log, args, listening, descriptorLimit);
     }
     log.Info("signal", std::string(strsignal(signal)) + ", shutting down");
     service::Stopping();
