@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Load through the local server with reference hosts, at full size: 2 receivers of 10 senders × 10 000 chunks
-// sent in one round, 50 and 200 hosts joining at once, a stopped member among two senders' 10 000 chunks, a
-// receiver busy for 3 s. Prints for each the time to deliver (or to join), the server's CPU time per delivered
-// chunk and the peak memory of the server and of the hosts; asserts nothing.
+// sent in one round; 50, 200 and 300 hosts joining at once, all under one user name (300 are more than one
+// nickname has client IDs for); a stopped member among two senders' 10 000 chunks; a receiver busy for 3 s. Prints
+// for each the time to deliver (or to join), the server's CPU time per delivered chunk and the peak memory of the
+// server and of the hosts; asserts nothing.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -39,6 +40,7 @@ int main() {
   Report("2 receivers, 10 senders x 10000 chunks of 200 B", true, [] { return Delivery(2, 10, 10000, 200, kLimit); });
   Report("50 hosts joining at once", false, [] { return JoinStorm(50, kLimit); });
   Report("200 hosts joining at once", false, [] { return JoinStorm(200, kLimit); });
+  Report("300 hosts joining at once", false, [] { return JoinStorm(300, kLimit); });
   Report("1 member stopped, 2 senders x 10000 chunks of 200 B", true,
          [] { return StoppedMember(2, 10000, 200, kLimit); });
   Report("receiver busy 3 s, 1 new sender x 10000 of 200 B", true, [] { return BusyReceiver(3s, 10000, 200, kLimit); });

@@ -22,6 +22,13 @@ TEST(Load, FiftyHostsJoiningAtOnceAllJoin) {
   EXPECT_TRUE(outcome.Ok()) << outcome.failure;
 }
 
+// More hosts under one user name than a server has client IDs for one nickname (256): those beyond register
+// under the name with a short suffix, and every one of them joins and receives the chunk sent to them all.
+TEST(Load, ThreeHundredHostsUnderOneUserNameAllJoin) {
+  Outcome outcome = JoinStorm(300, kLimit);
+  EXPECT_TRUE(outcome.Ok()) << outcome.failure;
+}
+
 TEST(Load, StoppedMemberIsDroppedAndHoldsNobodyUp) {
   Outcome outcome = StoppedMember(2, 3000, 2000, kLimit);
   EXPECT_TRUE(outcome.Ok()) << outcome.failure;

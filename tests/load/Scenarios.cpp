@@ -106,7 +106,9 @@ Outcome Delivery(int receivers, int senders, std::size_t chunks, std::size_t byt
 }
 
 Outcome JoinStorm(int hosts, std::chrono::seconds limit) {
-  Fleet fleet;
+  // Room for every host and the sender beyond the server's default of 256 connections, also while the connections
+  // refused for a full nickname close and their hosts connect again under other names.
+  Fleet fleet({"--max-connections", std::to_string(2 * hosts + 16)});
   if (!fleet.Ready()) return {"the server did not start or no key pair was made", {}};
   Outcome outcome;
   double cpuBefore = fleet.Server().Usage().cpuSeconds;

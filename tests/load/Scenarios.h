@@ -27,7 +27,8 @@ struct Outcome {
 // once and in each sender's order; every sender exits 0.
 Outcome Delivery(int receivers, int senders, std::size_t chunks, std::size_t bytes, std::chrono::seconds limit);
 
-// hosts join at once; then one more host sends a chunk, and every one of them gets it.
+// hosts join at once, all under the user name the test runs as (beyond 256 they take suffixed nicknames); then
+// one more host sends a chunk, and every one of them gets it.
 Outcome JoinStorm(int hosts, std::chrono::seconds limit);
 
 // One of two receivers is stopped (SIGSTOP) before senders × chunks are sent: the other still gets them all,
