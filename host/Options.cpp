@@ -32,8 +32,8 @@ const std::vector<Option>& Table() {
       {.name = "channel", .value = "NAME", .help = "channel to join (default: named after the working directory)",
        .apply = TextInto(&Options::channel)},
       {.name = "nick", .value = "NAME",
-       .help = "nickname to register with (default: the user name); should every client ID\n"
-               "of it be in use on the server, a short suffix is added",
+       .help = "nickname to register with (default: the user name); when every client ID of\n"
+               "it is in use on the server (256 clients of one name), a short suffix is added",
        .apply = TextInto(&Options::nickname)},
       {.name = "key-dir", .value = "DIR",
        .help = "directory of the key-pair files (default: ~/.kss-host, created owner-only)",

@@ -48,7 +48,8 @@ const std::vector<Option>& Table() {
        .apply = TextInto(&Options::keyDir)},
       {.name = "nick", .value = "NAME",
        .help = "nickname (default: the user name); servers refuse spaces, control and symbol\n"
-               "characters, ! * , ? @, and names over 128 bytes",
+               "characters, ! * , ? @, and names over 128 bytes; when every client ID of the\n"
+               "name is in use on the server (256 clients of one name), a short suffix is added",
        .apply = [](Options& o, const std::string& text) -> Outcome {
          if (!text.empty() && !wire::PrepareIdentifier(text))  // empty: the user name, as without --nick
            return "'" + text + "' is not a nickname servers accept (no spaces, control or symbol characters, "
