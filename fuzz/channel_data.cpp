@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DataTransfer_SILC/SilcDataTransfer.h"
+#include "silc/client/ChannelSession.h"
 #include "common/HostExports.h"
 
 extern "C" bool GetFactoriesWithInterface(const Kestrova::KUID*, Kestrova::KIObjectBaseList1*) { return false; }
@@ -25,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace Kestrova;
   static Receiver receiver;
   SilcDataTransfer transfer;
+  transfer.MakeSession();
   transfer.ownClientId = "7F000001";
   transfer.Subscribe(&receiver, KUID::FromText("{6B535300-0000-4000-8000-000000000001}"));
-  static const silc::Bytes peer(16, 0x7F);
-  transfer.HandleChannelMessage("peer", peer, SilcDataTransfer::kDataFlag, silc::ByteView(data, size), {});
+  // As the client library hands it to the channel session, which puts fragments together for the object.
+  silc::client::ClientEntry peer{silc::Bytes(16, 0x7F), "peer"};
+  transfer.session->ChannelMessageArrived(peer, SilcDataTransfer::kDataFlag, silc::ByteView(data, size), {});
   return 0;
 }
