@@ -85,7 +85,9 @@ void EngineState::OnCommandReply(const wire::Packet& packet) {
   if (last) pending_.erase(it);
   switch (pending.purpose) {
     case Purpose::Whois: return OnWhoisReply(*reply, *status, pending, last);
-    case Purpose::Nick: return OnNickReply(*reply, *status);
+    case Purpose::Nick:
+      if (AskAnotherNickname(status->status)) return;
+      return OnNickReply(*reply, *status);
     case Purpose::GetKey: return OnGetKeyReply(*reply, *status, pending);
     case Purpose::Identify:
     case Purpose::Info:
@@ -136,16 +138,20 @@ void EngineState::ChangeNickname(std::string_view nickname) {
   nickPending_ = SendCommand(wire::CommandId::Nick, 0, nick, Purpose::Nick) != 0;
 }
 
-// NICK reply: (2) the new client ID. A nickname whose client IDs are all in use is asked for again with a short
-// suffix, a few times, said once; commands wait until one is taken or the last is refused.
+// The bring-up's NICK found every client ID of the nickname in use: it is asked for again with a short suffix, a
+// few times, said once; commands wait until one is taken or the last is refused.
+bool EngineState::AskAnotherNickname(std::uint8_t status) {
+  if (!MeansNicknameFull(status) || otherNicknames_ >= kMaxOtherNicknames) return false;
+  const std::string other = AnotherNickname(settings_.nickname);
+  if (otherNicknames_++ == 0)
+    Say(MessageType::Warning,
+        "every client ID of the nickname " + nickAsked_ + " is in use on the server: taking " + other);
+  ChangeNickname(other);
+  return true;
+}
+
+// NICK reply: (2) the new client ID.
 void EngineState::OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status) {
-  if (MeansNicknameFull(status.status) && otherNicknames_ < kMaxOtherNicknames) {
-    const std::string other = AnotherNickname(settings_.nickname);
-    if (otherNicknames_++ == 0)
-      Say(MessageType::Warning,
-          "every client ID of the nickname " + nickAsked_ + " is in use on the server: taking " + other);
-    return ChangeNickname(other);
-  }
   nickPending_ = false;
   auto idArg = reply.arguments.Get(2);
   if (!wire::IsErrorStatus(status.status) && idArg) {

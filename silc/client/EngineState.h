@@ -193,6 +193,8 @@ class EngineState {
   void OnWhoisReply(const wire::CommandPayload& reply, const wire::CommandStatus& status, PendingCommand& pending,
                     bool last);
   void OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status);
+  // True when the reply's status means a full nickname and another NICK went out instead.
+  bool AskAnotherNickname(std::uint8_t status);
   void ExpireCommands(TimePoint now);
 
   // Resolution of unknown client IDs by WHOIS (EngineResolution.cpp).
