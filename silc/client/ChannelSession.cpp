@@ -160,13 +160,16 @@ void ChannelSession::OnCommandReply(bool success, const CommandReply& reply) {
   if (modeCommand_ != 0 && reply.ident == modeCommand_) {
     // Whether or not the mode could be set, the join is complete; MaySend tells what follows.
     modeCommand_ = 0;
-    if (channel_ != nullptr) OnJoined(*channel_);
+    if (channel_ != nullptr) FinishJoin(*channel_);
   }
 }
 
 void ChannelSession::OnJoined(ChannelEntry& channel) {
   channel_ = &channel;
-  if (state_ == State::Joining && modeCommand_ == 0 && !MakePrivate()) return;
+  if (MakePrivate()) FinishJoin(channel);
+}
+
+void ChannelSession::FinishJoin(ChannelEntry& channel) {
   state_ = State::Joined;
   attempt_ = 0;
   saidHeld_ = false;

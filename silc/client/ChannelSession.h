@@ -180,7 +180,10 @@ class ChannelSession {
   void Join();
   void OnConnected(Connection* conn, ConnectionStatus status);
   void OnCommandReply(bool success, const CommandReply& reply);
+  // The JOIN was answered: the channel made private when it must be, then FinishJoin; or, while the CMODE that
+  // makes it private is answered, FinishJoin once the reply is in.
   void OnJoined(ChannelEntry& channel);
+  void FinishJoin(ChannelEntry& channel);
   void OnDisconnected(Connection* conn, std::uint8_t status, std::string_view message);
   void OnVerifyServerKey(ByteView key, VerifyCompletion completion, void* context);
   // With a channel secret: the private key on the joined channel, and the private-key mode set when it lacks it
