@@ -101,6 +101,11 @@ void EngineState::OnNickChange(const wire::NotifyPayload& notify) {
   renamed->username = old->username;
   renamed->realname = old->realname;
   entries_.ReplaceMember(old, renamed);
+  Notification n;
+  n.type = static_cast<std::uint16_t>(NotifyType::NickChange);
+  n.client = renamed;
+  n.text = old->nickname;
+  events_.Notify(n);
 }
 
 }  // namespace silc::client
