@@ -203,6 +203,14 @@ TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
   auto whois = server.Commands(CommandId::Whois);
   ASSERT_EQ(whois.size(), 1u);
   EXPECT_TRUE(whois[0].arguments.Has(4));
+
+  // Servers tell the joiner of its own join too: that changes neither the list nor our founder's mode.
+  server.SendNotify(NotifyType::Join,
+                    {{1, wire::EncodeIdPayload(server.clientId)}, {2, wire::EncodeIdPayload(server.channelId)}},
+                    server.channelId);
+  Pump();
+  ASSERT_EQ(channel->members.size(), 2u);
+  EXPECT_EQ(channel->members[0].mode, 3u);
 }
 
 TEST_F(EngineTest, ChannelMessagesBothWays) {
