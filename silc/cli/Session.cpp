@@ -45,6 +45,8 @@ constexpr std::size_t kInputBacklogBytes = 256 * 1024;
 constexpr std::size_t kMaxWaitingPrivates = 16;
 // Without --timeout a run lasts this long at most, unless it reads a terminal.
 constexpr std::chrono::seconds kDefaultLifetime{30};
+// How long /quit waits for the server to close the connection after QUIT.
+constexpr std::chrono::seconds kQuitWait{2};
 // What the program prefixes to the names of the records of server keys in its key directory.
 constexpr std::string_view kServerKeyPrefix = "silc-client-server.";
 
@@ -397,6 +399,7 @@ void Run::SendingHeld(std::string_view why) {
 }
 
 void Run::Lost(const Loss& loss) {
+  if (quit_) return;  // the server closed the connection after our QUIT, as it should
   if (loss.possiblyLost > 0)
     std::fprintf(err_, "silc-client: %zu lines sent to %s may not have arrived\n", loss.possiblyLost,
                  ServerText(loss.server).c_str());
@@ -578,10 +581,16 @@ int Run::Drive() {
                                                                        : "the channel's private-key mode was not answered in time";
     std::fprintf(err_, "silc-client: %zu lines were not sent: %s\n", linesRefused_, why);
   }
-  // /quit says goodbye with QUIT, after everything else; the server then tells the others.
+  // /quit says goodbye with QUIT, after everything else, and leaves the closing to the server, which then tells
+  // the others our message (a server that reads the end of the stream first would tell them none).
   if (Connection* connection = quit_ ? session_->GetConnection() : nullptr) {
     session_->GetClient().SendCommand(connection, static_cast<std::uint8_t>(wire::CommandId::Quit), 0,
                                       {{1, AsBytes(quitMessage_)}});
+    const auto closed = std::chrono::steady_clock::now() + kQuitWait;
+    while (session_->GetConnection() != nullptr && std::chrono::steady_clock::now() < closed) {
+      session_->RunOnce();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   // What was sent still goes out before the socket closes: the drain ends once the server has read it all, or
   // gives up after as long as the plug-in's drain does.
