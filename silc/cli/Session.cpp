@@ -202,13 +202,8 @@ class Run final : public ChannelSession::Events {
 
 void Run::Joined(ChannelEntry& channel, bool rejoined) {
   joined_ = true;
-  if (rejoined) {
-    std::fprintf(out_, "Rejoined %s on %s\n", MaskControlCharacters(channel.name).c_str(),
-                 ServerText(session_->Server()).c_str());
-  } else {
-    std::fprintf(out_, "Joined %s\n", MaskControlCharacters(channel.name).c_str());
-  }
-  std::fflush(out_);
+  if (rejoined) Show("Rejoined " + MaskControlCharacters(channel.name) + " on " + ServerText(session_->Server()));
+  else Show("Joined " + MaskControlCharacters(channel.name));
   Show(MembersText(channel));
   if (interactive_ && !rejoined) Show("Lines you type go to the channel; /nick NAME, /msg NICK TEXT, /names, /quit");
   if (!linesHandled_ && !readsInput_) SendLines();
