@@ -84,7 +84,7 @@ const std::vector<Option>& Table() {
       {.name = "count", .value = "N", .help = "wait for N channel messages before leaving",
        .apply = NumberInto(&Options::count, 0, std::numeric_limits<unsigned>::max())},
       {.name = "timeout", .value = "SECONDS",
-       .help = "give up after SECONDS (default 30; none when standard input is a terminal)",
+       .help = "give up after SECONDS (default 30; none when the lines come from a terminal)",
        .apply = NumberInto(&Options::timeoutSeconds, 1, std::numeric_limits<unsigned>::max())},
       {.name = "help", .letter = 'h', .help = "show this text and exit", .flag = &Options::help, .endsParsing = true},
       {.name = "version", .help = "show the version and exit", .flag = &Options::version, .endsParsing = true},
