@@ -201,6 +201,7 @@ class EngineState {
                                                        const wire::ChannelId& channelId);
   void DeliverChannelMessage(ByteView channelId, ByteView senderId, const ReceivedChannelMessage& received);
   void OnPrivateMessage(const wire::Packet& packet);
+  bool SendPrivateMessage(ByteView recipient, std::uint16_t flags, ByteView message);
   void OnChannelKey(const wire::Packet& packet);
 
   // Entities larger than one channel message, and the messages queued behind them (EngineSendQueue.cpp).
