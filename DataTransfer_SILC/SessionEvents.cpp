@@ -8,6 +8,7 @@
 #include "DataTransfer_SILC/Output.h"
 #include "DataTransfer_SILC/SilcDataTransfer.h"
 #include "silc/client/TerminalText.h"
+#include "silc/keys/ServerKeyRecord.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Notify.h"
 
@@ -35,7 +36,8 @@ void TransferEvents::Say(MessageType, std::string_view text) {
 bool TransferEvents::AcceptServerKey(const ServerAddress& address, silc::ByteView key) {
   const std::string record = ServerKeyPath(transfer_.keyDirectory, address);
   const std::string server = HostAndPortText(address);
-  switch (CheckServerKey(record, key)) {
+  using silc::keys::ServerKeyCheck;
+  switch (silc::keys::CheckServerKey(record, key).check) {
     case ServerKeyCheck::Recorded:
     case ServerKeyCheck::Matches:
       return true;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// A data message from another instance on the channel: decoding, inflating, parsing, rewriting and delivering it
-// must neither crash, hang nor leak, whatever the bytes.
+// A data message from another instance on the channel, as the session gets it: putting fragments together,
+// decoding, inflating, parsing, rewriting and delivering it must neither crash, hang nor leak, whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   transfer.MakeSession();
   transfer.ownClientId = "7F000001";
   transfer.Subscribe(&receiver, KUID::FromText("{6B535300-0000-4000-8000-000000000001}"));
-  // As the client library hands it to the channel session, which puts fragments together for the object.
   silc::client::ClientEntry peer{silc::Bytes(16, 0x7F), "peer"};
   transfer.session->ChannelMessageArrived(peer, SilcDataTransfer::kDataFlag, silc::ByteView(data, size), {});
   return 0;

@@ -44,16 +44,17 @@ const std::vector<Option>& Table() {
          o.channel = text;
          return std::nullopt;
        }},
-      {.name = "key-dir", .value = "DIR", .help = "where the key pair is kept (default $HOME/.silc)",
+      {.name = "key-dir", .value = "DIR",
+       .help = "where the key pair and the keys of the servers met are kept (default $HOME/.silc)",
        .apply = TextInto(&Options::keyDir)},
       {.name = "nick", .value = "NAME",
        .help = "nickname (default: the user name); servers refuse spaces, control and symbol\n"
                "characters, ! * , ? @, and names over 128 bytes; when every client ID of the\n"
                "name is in use on the server (256 clients of one name), a short suffix is added",
        .apply = [](Options& o, const std::string& text) -> Outcome {
-         if (!text.empty() && !wire::PrepareIdentifier(text))  // empty: the user name, as without --nick
-           return "'" + text + "' is not a nickname servers accept (no spaces, control or symbol characters, "
-                  "! * , ? @ or unassigned characters; at most 128 bytes)";
+         if (!text.empty()) {  // empty: the user name, as without --nick
+           if (auto problem = NicknameProblem(text)) return problem;
+         }
          o.nick = text;
          return std::nullopt;
        }},
@@ -65,7 +66,8 @@ const std::vector<Option>& Table() {
        .help = "send the bytes of FILE (a MIME entity) with the data flag, as message/partial\n"
                "fragments when longer than one message (repeatable)",
        .apply = LineInto(true, true)},
-      {.name = "sign", .help = "sign the --send lines with the key pair", .flag = &Options::sign},
+      {.name = "sign", .help = "sign the lines sent, on the channel and private, with the key pair",
+       .flag = &Options::sign},
       {.name = "reconnect",
        .help = "stay on the channel: after any loss connect and join again, with back-off;\n"
                "lines wait meanwhile",
@@ -82,7 +84,8 @@ const std::vector<Option>& Table() {
        .apply = TextInto(&Options::serverPassphraseFile)},
       {.name = "count", .value = "N", .help = "wait for N channel messages before leaving",
        .apply = NumberInto(&Options::count, 0, std::numeric_limits<unsigned>::max())},
-      {.name = "timeout", .value = "SECONDS", .help = "give up after SECONDS (default 30)",
+      {.name = "timeout", .value = "SECONDS",
+       .help = "give up after SECONDS (default 30; none when the lines come from a terminal)",
        .apply = NumberInto(&Options::timeoutSeconds, 1, std::numeric_limits<unsigned>::max())},
       {.name = "help", .letter = 'h', .help = "show this text and exit", .flag = &Options::help, .endsParsing = true},
       {.name = "version", .help = "show the version and exit", .flag = &Options::version, .endsParsing = true},
@@ -92,17 +95,36 @@ const std::vector<Option>& Table() {
 
 }  // namespace
 
+std::optional<std::string> NicknameProblem(std::string_view text) {
+  if (wire::PrepareIdentifier(text)) return std::nullopt;
+  return "'" + std::string(text) +
+         "' is not a nickname servers accept (no spaces, control or symbol characters, ! * , ? @ or unassigned "
+         "characters; at most 128 bytes)";
+}
+
 std::string UsageText() {
   return "Usage: silc-client --server HOST[:PORT] [OPTION]...\n"
          "Connects to a SILC server, joins a channel, sends lines and prints each channel message that arrives as a\n"
-         "line \"<nick> text\".\n"
+         "line \"<nick> text\", each private message as \"*nick* text\", and the channel's members on joining.\n"
+         "\n"
+         "Without --send, --data and --data-file it sends the lines of standard input, each as it is read (a line\n"
+         "longer than 32 KiB in pieces), until the input ends; reading a terminal it has no time limit. These\n"
+         "lines are commands:\n"
+         "  /nick NAME      take another nickname\n"
+         "  /msg NICK TEXT  send TEXT to NICK alone\n"
+         "  /names          show the channel's members (\"@\" marks operators)\n"
+         "  /quit [TEXT]    leave, with TEXT for the others\n"
+         "A line that begins with \"//\" is sent without its first \"/\".\n"
+         "\n"
+         "The key of each server is recorded in the key directory on first contact; a server that later presents\n"
+         "another key is refused, with both fingerprints.\n"
          "\n"
          "Options:\n" +
          kss::cmdline::HelpText(Table()) +
          "\n"
          "Exit status:\n"
          "  0  done, or after --help or --version\n"
-         "  1  not connected\n"
+         "  1  not connected (a changed server key among the causes)\n"
          "  2  bad command line, or a --data-file or --channel-secret-file that cannot be read\n"
          "  3  not joined\n"
          "  4  fewer messages than --count\n"

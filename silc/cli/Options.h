@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "silc/client/ServerAddress.h"
@@ -24,14 +26,17 @@ struct Options {
   std::string nick;
   std::vector<OutgoingLine> lines;
   unsigned count = 0;
-  unsigned timeoutSeconds = 30;
-  bool sign = false;  // the --send lines go out signed with the key pair
+  std::optional<unsigned> timeoutSeconds;  // --timeout; without it 30 s, or no limit when reading a terminal
+  bool sign = false;  // the lines sent, on the channel and private, go out signed with the key pair
   std::string channelSecretFile;  // the channel is private, under the key made from this file's secret
   std::string serverPassphraseFile;  // authenticate with this file's passphrase when the server asks for one
   bool reconnect = false;  // stay on the channel: connect and join again after any loss
   bool help = false;
   bool version = false;
 };
+
+// Why servers would refuse text as a nickname, for people; nothing when they take it.
+std::optional<std::string> NicknameProblem(std::string_view text);
 
 // Reads argv[1..]; a bad option or value, a nickname that servers refuse among them, gives an error naming it.
 // --help and --version end the parsing.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "silc/client/ChannelSession.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "silc/client/Nickname.h"
@@ -8,6 +9,8 @@
 #include "silc/core/Random.h"
 #include "silc/wire/ChannelMessage.h"
 #include "silc/wire/Command.h"
+#include "silc/wire/Ids.h"
+#include "silc/wire/NamePrep.h"
 #include "silc/wire/Names.h"
 #include "silc/wire/Notify.h"
 
@@ -18,6 +21,8 @@ using SteadyClock = std::chrono::steady_clock;
 using wire::NotifyType;
 
 constexpr std::uint8_t kJoin = static_cast<std::uint8_t>(wire::CommandId::Join);
+constexpr std::uint8_t kIdentify = static_cast<std::uint8_t>(wire::CommandId::Identify);
+constexpr std::uint8_t kNick = static_cast<std::uint8_t>(wire::CommandId::Nick);
 constexpr std::uint32_t kFounderOrOperator = kMemberModeFounder | kMemberModeOperator;
 
 // A draw from [0, 1) for the jitter of the back-off.
@@ -91,10 +96,12 @@ bool ChannelSession::MaySend() const {
 ChannelSession::SendOutcome ChannelSession::Send(std::uint16_t flags, Bytes entity) {
   if (state_ == State::Joined) {
     if (!MaySend()) return SendOutcome::NotPrivate;
-    return client_->SendChannelEntity(connection_, channel_, flags, std::move(entity)) ? SendOutcome::Sent
-                                                                                        : SendOutcome::Refused;
+    if (nickCommand_ == 0)
+      return client_->SendChannelEntity(connection_, channel_, flags, std::move(entity)) ? SendOutcome::Sent
+                                                                                          : SendOutcome::Refused;
+  } else if (!settings_.reconnect || state_ == State::Ended) {
+    return SendOutcome::NotJoined;
   }
-  if (!settings_.reconnect || state_ == State::Ended) return SendOutcome::NotJoined;
   if (awayBytes_ + entity.size() > settings_.maxAwayBytes) return SendOutcome::QueueFull;
   awayBytes_ += entity.size();
   away_.push_back({flags, std::move(entity)});
@@ -118,9 +125,98 @@ void ChannelSession::SendAway() {
     events_.Say(MessageType::Warning, std::to_string(refused) + " waiting channel messages could not be sent");
 }
 
+ChannelSession::SendOutcome ChannelSession::SendPrivate(std::string_view nickname, std::uint16_t flags,
+                                                        Bytes message) {
+  if (connection_ == nullptr || state_ == State::Connecting) return SendOutcome::NotJoined;
+  Bytes recipient = MemberNamed(nickname);
+  if (!recipient.empty() && privates_.empty() && nickCommand_ == 0)
+    return client_->SendPrivateMessage(connection_, recipient, flags, message) ? SendOutcome::Sent
+                                                                               : SendOutcome::Refused;
+  WaitingPrivate waiting{std::string(nickname), flags, std::move(message), std::move(recipient)};
+  if (waiting.recipient.empty()) {
+    waiting.identify = client_->SendCommand(connection_, kIdentify, 0, {{1, AsBytes(nickname)}});
+    if (waiting.identify == 0) return SendOutcome::Refused;
+  }
+  privates_.push_back(std::move(waiting));
+  return SendOutcome::Queued;
+}
+
+bool ChannelSession::ChangeNickname(std::string_view nickname) {
+  if (connection_ == nullptr || state_ == State::Connecting || nickCommand_ != 0) return false;
+  nickCommand_ = client_->SendCommand(connection_, kNick, 0, {{1, AsBytes(nickname)}});
+  nickname_ = nickname;
+  return nickCommand_ != 0;
+}
+
+Bytes ChannelSession::MemberNamed(std::string_view nickname) const {
+  const auto wanted = wire::PrepareIdentifier(nickname);
+  if (!wanted || channel_ == nullptr) return {};
+  const ClientEntry* found = nullptr;
+  for (const ChannelMember& member : channel_->members) {
+    if (member.client == nullptr || wire::PrepareIdentifier(member.client->nickname) != wanted) continue;
+    if (found != nullptr) return {};  // several members have it: the server's answer tells them apart, or not
+    found = member.client;
+  }
+  return found != nullptr ? found->id : Bytes{};
+}
+
+// IDENTIFY by nickname answers with one client, or with a list of them (status LIST_START, LIST_ITEM, LIST_END),
+// each with (2) its client ID payload.
+bool ChannelSession::OnIdentifyReply(bool success, const CommandReply& reply) {
+  auto waiting = std::ranges::find_if(privates_, [&](const WaitingPrivate& p) { return p.identify == reply.ident; });
+  if (waiting == privates_.end()) return false;
+  for (const CommandArgument& argument : reply.arguments) {
+    if (argument.type != 2 || !success) continue;
+    auto id = wire::DecodeIdPayload(argument.data);
+    if (id && id->Type() == wire::IdType::Client) waiting->named.emplace_back(id->Raw().begin(), id->Raw().end());
+  }
+  using wire::StatusCode;
+  if (reply.status == static_cast<std::uint8_t>(StatusCode::ListStart) ||
+      reply.status == static_cast<std::uint8_t>(StatusCode::ListItem))
+    return true;
+  waiting->identify = 0;
+  if (waiting->named.size() == 1) waiting->recipient = std::move(waiting->named.front());
+  else if (!success) waiting->failure = std::string(wire::StatusText(reply.status));
+  else if (waiting->named.empty()) waiting->failure = "the server named no client";
+  else waiting->failure = std::to_string(waiting->named.size()) + " clients have that nickname";
+  SendPrivates();
+  return true;
+}
+
+void ChannelSession::OnNickReply(bool success, const CommandReply& reply) {
+  nickCommand_ = 0;
+  if (success) {
+    const std::string nickname =
+        reply.client != nullptr && !reply.client->nickname.empty() ? reply.client->nickname : nickname_;
+    client_->SetNickname(nickname);
+    events_.NicknameChanged(nickname);
+  }
+  if (state_ == State::Joined) SendAway();
+  SendPrivates();
+}
+
+void ChannelSession::SendPrivates() {
+  while (!privates_.empty() && nickCommand_ == 0 && connection_ != nullptr && privates_.front().identify == 0) {
+    WaitingPrivate next = std::move(privates_.front());
+    privates_.pop_front();
+    if (next.failure.empty() && !client_->SendPrivateMessage(connection_, next.recipient, next.flags, next.message))
+      next.failure = "the connection would not take it";
+    if (!next.failure.empty()) events_.PrivateMessageNotSent(next.nickname, next.failure);
+  }
+}
+
+void ChannelSession::DropPrivates(std::string_view why) {
+  nickCommand_ = 0;
+  std::deque<WaitingPrivate> dropped = std::move(privates_);
+  privates_.clear();
+  for (const WaitingPrivate& p : dropped) events_.PrivateMessageNotSent(p.nickname, why);
+}
+
 std::unique_ptr<OutputDrain> ChannelSession::StopAndDrain(std::chrono::milliseconds limit) {
-  unsentAtStop_ = away_.size();
+  unsentAtStop_ = away_.size() + privates_.size();
   away_.clear();
+  privates_.clear();
+  nickCommand_ = 0;
   awayBytes_ = 0;
   state_ = State::Ended;
   connection_ = nullptr;
@@ -175,13 +271,18 @@ void ChannelSession::OnCommandReply(bool success, const CommandReply& reply) {
   if (modeCommand_ != 0 && reply.ident == modeCommand_) {
     // Whether or not the mode could be set, the join is complete; MaySend tells what follows.
     modeCommand_ = 0;
-    if (channel_ != nullptr) OnJoined(*channel_);
+    if (channel_ != nullptr) FinishJoin(*channel_);
   }
+  if (reply.command == kIdentify) OnIdentifyReply(success, reply);
+  if (reply.command == kNick && nickCommand_ != 0 && reply.ident == nickCommand_) OnNickReply(success, reply);
 }
 
 void ChannelSession::OnJoined(ChannelEntry& channel) {
   channel_ = &channel;
-  if (state_ == State::Joining && modeCommand_ == 0 && !MakePrivate()) return;
+  if (MakePrivate()) FinishJoin(channel);
+}
+
+void ChannelSession::FinishJoin(ChannelEntry& channel) {
   state_ = State::Joined;
   attempt_ = 0;
   saidHeld_ = false;
@@ -247,6 +348,7 @@ void ChannelSession::OnDisconnected(Connection* conn, std::uint8_t status, std::
   connection_ = nullptr;
   channel_ = nullptr;
   partials_.Clear();  // the senders' IDs belong to the connection that ended
+  DropPrivates("the connection ended");
   Loss loss{LossKind::Disconnected, Server(),
             message.empty() ? std::string(wire::StatusText(status)) : std::string(message)};
   loss.status = status;
@@ -304,7 +406,11 @@ const ClientOperations& ChannelSession::Operations() {
         if (conn == s.connection_ && channel == s.channel_ && sender != nullptr)
           s.ChannelMessageArrived(*sender, flags, message, signature);
       },
-      nullptr,  // private messages
+      [](Client* c, Connection* conn, ClientEntry* sender, std::uint16_t flags, ByteView message,
+         const SignatureCheck& signature) {
+        if (conn == Of(c).connection_ && sender != nullptr)
+          Of(c).events_.PrivateMessage(*sender, flags, message, signature);
+      },
       [](Client* c, Connection* conn, const Notification& n) {
         if (conn == Of(c).connection_) Of(c).NotificationArrived(n);
       },

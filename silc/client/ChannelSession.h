@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // One program's membership of one channel, for the programs built on the client library: it connects to a server,
 // joins the channel by name, keeps the channel private when a channel secret is given, puts data messages that
-// arrive as message/partial fragments back together, and follows the channel's members. With reconnection on, it
+// arrive as message/partial fragments back together, and follows the channel's members. It also sends and receives
+// private messages, to a nickname, and changes the program's nickname. With reconnection on, it
 // stays on the channel: whatever ends the membership (the connection lost for any cause, a failed bring-up, a
 // kick) it connects and joins again, with back-off, on the next server of its list when one cannot be reached,
 // and what the program sent meanwhile, or what never left before a break, goes out once it is back.
@@ -70,8 +71,9 @@ class ChannelSession {
 
   enum class SendOutcome {
     Sent,       // handed to the connection
-    Queued,     // away: it goes out once the session is back on the channel
-    NotJoined,  // not on the channel, and without reconnection nothing waits
+    Queued,     // away: it goes out once the session is back on the channel; or it waits for the reply to a
+                // nickname change, or (a private message) for the server to name the recipient
+    NotJoined,  // not on the channel, and without reconnection nothing waits; a private message: not connected
     NotPrivate,  // the channel must be private and is not (Events::SendingHeld said why)
     QueueFull,   // away, and the queue holds as much as it may
     Refused,     // the connection would not take it (too long, or the channel cannot be sent on)
@@ -114,6 +116,15 @@ class ChannelSession {
     virtual void Lost(const Loss& loss) = 0;
     // The session gave up for good, and why (a changed server key, or the end without reconnection).
     virtual void Ended(std::string_view why) = 0;
+    // A private message to us, its signature checked as a channel message's.
+    virtual void PrivateMessage(const ClientEntry& /*sender*/, std::uint16_t /*flags*/, ByteView /*message*/,
+                                const SignatureCheck& /*signature*/) {}
+    // A private message given to SendPrivate that was queued did not go out, and why (nobody or more than one
+    // client has the nickname, the connection ended, ...).
+    virtual void PrivateMessageNotSent(std::string_view /*nickname*/, std::string_view /*why*/) {}
+    // ChangeNickname succeeded: this is our nickname now, also for the connections that follow. A refusal comes
+    // as the NICK's reply (CommandReplied).
+    virtual void NicknameChanged(std::string_view /*nickname*/) {}
   };
 
   // A session with a client of params and version; nothing happens before Start(). The program gives the client
@@ -149,7 +160,19 @@ class ChannelSession {
   bool MaySend() const;
   // Bytes yet to go out: the connection's and those waiting while away.
   std::size_t QueuedBytes() const;
-  // Messages waiting while away.
+
+  // Sends a private message to the client with this nickname (compared as servers compare nicknames): the member
+  // of the channel who has it, else whoever the server names with IDENTIFY, in which case the message waits for
+  // the answer (Queued) and PrivateMessageNotSent tells when it cannot go. Private messages keep their order.
+  SendOutcome SendPrivate(std::string_view nickname, std::uint16_t flags, Bytes message);
+  // Private messages waiting for a recipient to be named or for a nickname change.
+  std::size_t WaitingPrivates() const { return privates_.size(); }
+  // Asks the server for this nickname with NICK; what is sent until the reply waits for it, as the server drops
+  // what comes under the client ID the NICK replaces. False when not connected, a change is already awaited or
+  // the command cannot be sent.
+  bool ChangeNickname(std::string_view nickname);
+  bool NicknamePending() const { return nickCommand_ != 0; }
+  // Messages waiting while away, or for a nickname change.
   std::size_t AwayMessages() const { return away_.size(); }
   // The data messages in fragments being put together, and the end of those that waited past the time-out at now
   // (RunOnce ends them at the clock's time).
@@ -165,13 +188,24 @@ class ChannelSession {
   // Stops: nothing more is received or reported. The drain writes what the connection had queued; messages that
   // waited while away are counted as unsent.
   std::unique_ptr<OutputDrain> StopAndDrain(std::chrono::milliseconds limit);
-  // Messages that waited while away when the session stopped, and never went out.
+  // Messages that waited (while away, for a nickname change, or private ones for their recipient) when the session
+  // stopped, and never went out.
   std::size_t UnsentAtStop() const { return unsentAtStop_; }
 
  private:
   struct Waiting {
     std::uint16_t flags;
     Bytes entity;
+  };
+  // A private message, waiting for the IDENTIFY that names its recipient or for a nickname change.
+  struct WaitingPrivate {
+    std::string nickname;
+    std::uint16_t flags;
+    Bytes message;
+    Bytes recipient;              // the recipient's raw client ID, once known
+    std::uint16_t identify = 0;   // the IDENTIFY whose reply is awaited
+    std::vector<Bytes> named;     // the client IDs its replies named so far
+    std::string failure;          // why it cannot go, once known
   };
 
   static const ClientOperations& Operations();
@@ -181,7 +215,10 @@ class ChannelSession {
   void Join();
   void OnConnected(Connection* conn, ConnectionStatus status);
   void OnCommandReply(bool success, const CommandReply& reply);
+  // The JOIN was answered: the channel made private when it must be, then FinishJoin; or, while the CMODE that
+  // makes it private is answered, FinishJoin once the reply is in.
   void OnJoined(ChannelEntry& channel);
+  void FinishJoin(ChannelEntry& channel);
   void OnDisconnected(Connection* conn, std::uint8_t status, std::string_view message);
   void OnVerifyServerKey(ByteView key, VerifyCompletion completion, void* context);
   // The server refused the name registered with, all its client IDs being in use: connect again at once under
@@ -196,6 +233,15 @@ class ChannelSession {
   void GiveUp(std::string why);
   // Hands what waited while away to the connection, in order.
   void SendAway();
+  // The raw client ID of the one channel member who has the nickname; empty when none or several have it.
+  Bytes MemberNamed(std::string_view nickname) const;
+  // Takes an IDENTIFY reply for a waiting private message; false when it is for none.
+  bool OnIdentifyReply(bool success, const CommandReply& reply);
+  void OnNickReply(bool success, const CommandReply& reply);
+  // Sends the private messages at the front that are ready, in order, and says why those that cannot go did not.
+  void SendPrivates();
+  // The connection ended: no private message waits any longer, and no nickname change.
+  void DropPrivates(std::string_view why);
 
   Settings settings_;
   Events& events_;
@@ -215,7 +261,10 @@ class ChannelSession {
   unsigned renames_ = 0;              // registrations under another name since the last connection
   bool saidRenamed_ = false;
   std::chrono::steady_clock::time_point nextAttempt_ = std::chrono::steady_clock::time_point::max();
+  std::uint16_t nickCommand_ = 0;     // the NICK whose reply is awaited
+  std::string nickname_;              // the nickname it asks for
   std::deque<Waiting> away_;
+  std::deque<WaitingPrivate> privates_;
   std::size_t awayBytes_ = 0;
   std::size_t unsentAtStop_ = 0;
 };

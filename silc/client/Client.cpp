@@ -115,6 +115,11 @@ std::size_t Client::MaxChannelMessage(Connection* conn, const ChannelEntry* chan
   return e ? e->MaxChannelMessage(channel) : 0;
 }
 
+bool Client::SendPrivateMessage(Connection* conn, ByteView clientId, std::uint16_t flags, ByteView message) {
+  NetConnection* c = Find(*impl_, conn);
+  return c && c->GetEngine().SendPrivateMessage(clientId, flags, message);
+}
+
 bool Client::SendChannelEntity(Connection* conn, ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
   Engine* e = EngineOf(*impl_, conn);
   return e && e->SendChannelEntity(channel, flags, std::move(entity));

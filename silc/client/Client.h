@@ -132,9 +132,12 @@ struct CommandArgument {
 
 // A notification from the server, decoded. Pointers are null when the notification does not carry them.
 struct Notification {
-  std::uint16_t type = 0;       // 0 none, 2 join, 3 leave, 4 signoff, 7 channel mode, 9 MOTD, 12 kicked, ...
-  std::string_view text;        // none, MOTD: the text; signoff, kicked: the message
-  ClientEntry* client = nullptr;  // join, leave, signoff, kicked: the client concerned; channel mode: who set it
+  // 0 none, 2 join, 3 leave, 4 signoff, 6 nick change, 7 channel mode, 9 MOTD, 12 kicked, ...
+  std::uint16_t type = 0;
+  std::string_view text;  // none, MOTD: the text; signoff, kicked: the message; nick change: the old nickname
+  // join, leave, signoff, kicked: the client concerned; nick change: the client under its new ID and nickname
+  // (another client: our own change is the NICK reply); channel mode: who set it
+  ClientEntry* client = nullptr;
   ChannelEntry* channel = nullptr;
   ClientEntry* kicker = nullptr;
 };
@@ -301,6 +304,10 @@ class Client {
   // also those without the data flag, which are never cut. False when the channel cannot be sent on, or a
   // message without the data flag is longer than one channel message.
   bool SendChannelEntity(Connection* conn, ChannelEntry* channel, std::uint16_t flags, Bytes entity);
+  // Sends a private message to the client with this raw client ID, under the session keys (the servers on the
+  // way read it; no private message key). With the signed flag it is signed as a channel message is. False when
+  // not connected, the ID is no client ID, or the message does not fit one packet (it is never cut).
+  bool SendPrivateMessage(Connection* conn, ByteView clientId, std::uint16_t flags, ByteView message);
   // Bytes the connection has yet to write: its output and the queued entities not yet cut into messages.
   std::size_t QueuedBytes(Connection* conn);
   // In the disconnected callback: the channel messages the connection never wrote out, handed back to be sent

@@ -41,6 +41,11 @@ bool Engine::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, Byte
   return state_->SendChannelMessage(channel, flags, message);
 }
 std::size_t Engine::MaxChannelMessage(const ChannelEntry* channel) { return state_->MaxChannelMessage(channel); }
+
+bool Engine::SendPrivateMessage(ByteView recipient, std::uint16_t flags, ByteView message) {
+  return state_->SendPrivateMessage(recipient, flags, message);
+}
+
 bool Engine::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity) {
   return state_->SendChannelEntity(channel, flags, std::move(entity));
 }

@@ -93,6 +93,8 @@ class Engine {
   std::uint16_t SendCommand(std::uint8_t command, std::uint16_t ident, std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
+  // See Client::SendPrivateMessage.
+  bool SendPrivateMessage(ByteView recipient, std::uint16_t flags, ByteView message);
   // See Client::SendChannelEntity.
   bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
   std::uint32_t AddChannelPrivateKey(ChannelEntry* channel, ByteView key);

@@ -6,6 +6,7 @@
 #include "silc/client/MessageSigning.h"
 #include "silc/wire/ChannelKey.h"
 #include "silc/wire/Names.h"
+#include "silc/wire/PrivateMessage.h"
 
 namespace silc::client {
 
@@ -171,34 +172,48 @@ void EngineState::DeliverChannelMessage(ByteView channelId, ByteView senderId, c
   events_.ChannelMessage(sender, channel, message.flags, message.data, CheckSignature(senderId, signature));
 }
 
-// A private message under the session keys only (no private message key): u16 flags | u16 length | data |
-// u16 pad length | padding [| signed payload], with no IV and no MAC. Messages under a private key are dropped:
+// A private message under the session keys only (no private message key); one under a private key is dropped:
 // we hold none.
 void EngineState::OnPrivateMessage(const wire::Packet& packet) {
   auto sender = wire::ClientId::From(packet.src);
   if (!sender || (packet.flags & wire::PacketFlag::PrivateMessageKey) != 0) return;
-  ByteReader in(packet.data);
-  std::uint16_t flags = 0;
-  ByteView data, padding;
-  if (!in.U16(flags) || !in.Len16(data) || !in.Len16(padding)) return;
-  std::optional<wire::MessageSignature> signature;
-  if ((flags & wire::MessageFlag::Signed) != 0) {
-    const ByteView plaintext = ByteView(packet.data).first(in.Position());
-    auto read = wire::DecodeSignedPayload(in.Rest(), plaintext);
-    if (!read) return Say(MessageType::Warning, "private message dropped: " + read.ErrorText());
-    signature = std::move(*read);
-  }
+  auto message = wire::DecodePrivateMessage(packet.data);
+  if (!message) return Say(MessageType::Warning, "private message dropped: " + message.ErrorText());
   Bytes from(sender->Raw().begin(), sender->Raw().end());
   std::vector<Bytes> keysFor;
-  if (signature && FetchKey(from)) keysFor.push_back(from);
+  if (message->signature && FetchKey(from)) keysFor.push_back(from);
   WhenKnown(
       {from},
-      [this, from, flags, text = Bytes(data.begin(), data.end()), signature = std::move(signature)] {
+      [this, from, message = std::move(*message)] {
         ClientEntry* entry = entries_.FindClient(from);
         if (entry == nullptr || entry->nickname.empty()) return;
-        events_.PrivateMessage(entry, flags, text, CheckSignature(from, signature ? &*signature : nullptr));
+        events_.PrivateMessage(entry, message.flags, message.data,
+                               CheckSignature(from, message.signature ? &*message.signature : nullptr));
       },
       std::move(keysFor));
+}
+
+// To the client's ID, under the session keys: the server opens it and passes it on under the recipient's.
+bool EngineState::SendPrivateMessage(ByteView recipient, std::uint16_t flags, ByteView message) {
+  auto to = wire::ClientId::FromRaw(recipient);
+  if (phase_ != Phase::Connected || !to || !localClientId_) return false;
+  std::optional<wire::MessageSigner> signer;
+  if ((flags & wire::MessageFlag::Signed) != 0) {
+    if (settings_.keyPair == nullptr) {
+      Say(MessageType::Error, "cannot sign the private message: no key pair");
+      return false;
+    }
+    signer = MessageSignerFor(*settings_.keyPair);
+  }
+  auto payload = wire::EncodePrivateMessage(flags, message, signer ? &*signer : nullptr);
+  if (payload && payload->size() > wire::MaxPacketData(localClientId_->AsId(), to->AsId()))
+    payload = Error{"a private message of " + std::to_string(message.size()) + " bytes does not fit one packet"};
+  if (!payload) {
+    Say(MessageType::Error, "cannot send the private message: " + payload.ErrorText());
+    return false;
+  }
+  SendTo(wire::PacketType::PrivateMessage, to->AsId(), *payload);
+  return true;
 }
 
 void EngineState::OnChannelKey(const wire::Packet& packet) {

@@ -37,6 +37,8 @@ std::uint16_t EngineState::SendCommand(CommandId command, std::uint16_t ident, s
     return 0;
   }
   Send(wire::PacketType::Command, *payload);
+  // The own client ID changes with the reply: what follows waits for it (SendApplicationCommand).
+  if (command == CommandId::Nick) nickPending_ = true;
   // QUIT has no reply: the server closes the connection.
   if (command != CommandId::Quit)
     pending_[ident] = PendingCommand{command, purpose, now_ + kCommandTimeout, std::move(ids)};
@@ -92,7 +94,9 @@ void EngineState::OnCommandReply(const wire::Packet& packet) {
     case Purpose::Identify:
     case Purpose::Info:
     case Purpose::Probe: return;
-    case Purpose::Application: return OnApplicationReply(*reply, *status, packet.data);
+    case Purpose::Application:
+      if (reply->command == CommandId::Nick) OnNickReply(*reply, *status);
+      return OnApplicationReply(*reply, *status, packet.data);
   }
 }
 
@@ -108,6 +112,7 @@ void EngineState::OnApplicationReply(const wire::CommandPayload& reply, const wi
   if (ok && reply.command == CommandId::Join) return OnJoinReply(reply, raw, out);
   if (ok && reply.command == CommandId::Leave) OnLeaveReply(reply, out);
   if (ok && reply.command == CommandId::Cmode) OnChannelModeReply(reply, out);
+  if (ok && reply.command == CommandId::Nick) out.client = self_;
   if (ok && (reply.command == CommandId::Whois || reply.command == CommandId::Identify)) {
     auto id = reply.arguments.Get(2);
     if (id) {
@@ -150,17 +155,27 @@ bool EngineState::AskAnotherNickname(std::uint8_t status) {
   return true;
 }
 
-// NICK reply: (2) the new client ID.
+// NICK reply: (2) the new client ID, (3) the nickname. We stay on our channels under the new ID.
 void EngineState::OnNickReply(const wire::CommandPayload& reply, const wire::CommandStatus& status) {
   nickPending_ = false;
   auto idArg = reply.arguments.Get(2);
   if (!wire::IsErrorStatus(status.status) && idArg) {
     auto id = wire::DecodeIdPayload(*idArg);
-    if (id && id->Type() == wire::IdType::Client) {
+    ClientEntry* renamed = id && id->Type() == wire::IdType::Client ? entries_.AddClient(id->Raw()) : nullptr;
+    if (renamed != nullptr) {
       localId_ = *id;
       localClientId_ = wire::ClientId::From(*id);
-      self_ = entries_.AddClient(id->Raw());
-      if (self_ != nullptr) self_->nickname = nickAsked_;
+      if (self_ != nullptr && renamed != self_) {
+        renamed->username = self_->username;
+        renamed->realname = self_->realname;
+        entries_.ReplaceMember(self_, renamed);
+      }
+      self_ = renamed;
+      // The name the server took: its own word for it, else the one asked for.
+      auto nickname = reply.arguments.Get(3);
+      if (nickname) settings_.nickname = std::string(NicknameOf(AsText(*nickname)));
+      else if (!nickAsked_.empty()) settings_.nickname = nickAsked_;
+      self_->nickname = settings_.nickname;
     }
   }
   auto waiting = std::move(afterNick_);
@@ -183,6 +198,8 @@ void EngineState::ExpireCommands(TimePoint now) {
     if (pending.purpose == Purpose::Whois) {
       WhoisDone(pending);
     } else if (pending.purpose == Purpose::Application) {
+      if (pending.command == CommandId::Nick)
+        OnNickReply({}, {static_cast<std::uint8_t>(wire::StatusCode::Timedout), 0});
       CommandReply timedOut;
       timedOut.command = static_cast<std::uint8_t>(pending.command);
       timedOut.status = static_cast<std::uint8_t>(wire::StatusCode::Timedout);

@@ -52,7 +52,8 @@ void EngineState::OnJoinNotify(const wire::NotifyPayload& notify) {
   ChannelEntry* channel = entries_.FindChannel(channelId->Raw());
   ClientEntry* client = entries_.AddClient(*clientId);
   if (channel == nullptr || !channel->joined || client == nullptr) return;
-  Entries::AddMember(*channel, client, 0);
+  // A member we know already (ourselves: the server tells the joiner of its own join too) keeps its mode.
+  if (!Entries::IsMember(*channel, client)) Entries::AddMember(*channel, client, 0);
   WhenKnown({*clientId}, [this, id = *clientId, channelRaw = channel->id] {
     Notification n;
     n.type = static_cast<std::uint16_t>(NotifyType::Join);
@@ -101,6 +102,11 @@ void EngineState::OnNickChange(const wire::NotifyPayload& notify) {
   renamed->username = old->username;
   renamed->realname = old->realname;
   entries_.ReplaceMember(old, renamed);
+  Notification n;
+  n.type = static_cast<std::uint16_t>(NotifyType::NickChange);
+  n.client = renamed;
+  n.text = old->nickname;
+  events_.Notify(n);
 }
 
 }  // namespace silc::client

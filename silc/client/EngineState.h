@@ -137,6 +137,7 @@ class EngineState {
   std::uint16_t SendApplicationCommand(std::uint8_t command, std::uint16_t ident,
                                        std::span<const CommandArgument> args);
   bool SendChannelMessage(ChannelEntry* channel, std::uint16_t flags, ByteView message);
+  bool SendPrivateMessage(ByteView recipient, std::uint16_t flags, ByteView message);
   std::size_t MaxChannelMessage(const ChannelEntry* channel);
   bool SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, Bytes entity);
   std::size_t QueuedBytes() const;

@@ -16,6 +16,25 @@ std::uint16_t U16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p
 
 }  // namespace
 
+Result<Bytes> SignMessage(ByteView plaintext, const MessageSigner& signer) {
+  Bytes toSign(plaintext.begin(), plaintext.end());
+  ByteWriter(toSign)
+      .U16(static_cast<std::uint16_t>(signer.publicKey.size()))
+      .U16(signer.publicKeyType)
+      .Raw(signer.publicKey);
+  Result<Bytes> signature = signer.sign(toSign);
+  if (!signature) return signature.TakeError();
+  if (signature->size() > 0xFFFF) return Error{"the signature is too long"};
+  return signature;
+}
+
+void WriteSignedPayload(ByteWriter& writer, const MessageSigner& signer, ByteView signature) {
+  writer.U16(static_cast<std::uint16_t>(signer.publicKey.size()))
+      .U16(signer.publicKeyType)
+      .Raw(signer.publicKey)
+      .Len16(signature);
+}
+
 Result<ChannelKey> ChannelKey::Create(std::string_view cipherName, ByteView key, std::string_view hmacName) {
   std::optional<std::string_view> hashName = Hmac::HashName(hmacName);
   if (!hashName) return Error{"unsupported channel HMAC \"" + std::string(hmacName) + "\""};
@@ -57,24 +76,14 @@ Result<Bytes> ChannelKey::Encrypt(std::uint16_t flags, ByteView data, const Clie
 
   Bytes signature;
   if (signer) {
-    Bytes toSign(out);
-    ByteWriter(toSign)
-        .U16(static_cast<std::uint16_t>(signer->publicKey.size()))
-        .U16(signer->publicKeyType)
-        .Raw(signer->publicKey);
-    Result<Bytes> signedBytes = signer->sign(toSign);
+    Result<Bytes> signedBytes = SignMessage(out, *signer);
     if (!signedBytes) return Error{"cannot sign channel message: " + signedBytes.ErrorText()};
-    if (signedBytes->size() > 0xFFFF) return Error{"channel message signature too long"};
     signature = std::move(*signedBytes);
   }
 
   encrypt_.BeginMessage(iv);
   if (!encrypt_.Apply(std::span(out.data(), encrypted))) return Error{"channel message encryption failed"};
-  if (signer)
-    writer.U16(static_cast<std::uint16_t>(signer->publicKey.size()))
-        .U16(signer->publicKeyType)
-        .Raw(signer->publicKey)
-        .Len16(signature);
+  if (signer) WriteSignedPayload(writer, *signer, signature);
   writer.Raw(iv);
   const std::size_t macAt = out.size();
   if (macAt + hmac_.Length() > MaxPacketData(sender.AsId(), channel.AsId()))

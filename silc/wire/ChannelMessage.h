@@ -46,6 +46,12 @@ struct MessageSigner {
   std::function<Result<Bytes>(ByteView toSign)> sign;
 };
 
+// What a signer makes for a message whose plaintext (flags .. padding) is `plaintext`: its signature over the
+// plaintext followed by the public key fields of the signed payload (u16 key length | u16 key type | key).
+Result<Bytes> SignMessage(ByteView plaintext, const MessageSigner& signer);
+// The signed payload that follows a signed message: those public key fields, then u16 length | signature.
+void WriteSignedPayload(ByteWriter& writer, const MessageSigner& signer, ByteView signature);
+
 struct ChannelMessage {
   std::uint16_t flags = 0;
   Bytes data;

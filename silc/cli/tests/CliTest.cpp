@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "server/tests/ServerProcess.h"
+#include "silc/keys/KeyFiles.h"
 
 #ifndef SILC_CLIENT_PATH
 #error "SILC_CLIENT_PATH must name the silc-client executable"
@@ -23,28 +24,51 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// silc-client run with arguments, its standard output and error in files; stopped by its PID.
+// silc-client run with arguments, its standard output and error in files, its standard input empty or a pipe the
+// test writes to; stopped by its PID.
 class CliProcess {
  public:
-  CliProcess(const std::string& dir, const std::string& name, std::vector<std::string> args)
+  enum class Input { Empty, Pipe };
+
+  CliProcess(const std::string& dir, const std::string& name, std::vector<std::string> args,
+             Input input = Input::Empty)
       : out_(dir + "/" + name + ".out") {
     args.insert(args.begin(), SILC_CLIENT_PATH);
+    int pipeEnds[2] = {-1, -1};
+    if (input == Input::Pipe && ::pipe(pipeEnds) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen((out_ + ".err").c_str(), "w", stderr))
         ::_exit(127);
+      if (input == Input::Pipe ? ::dup2(pipeEnds[0], STDIN_FILENO) < 0 : !std::freopen("/dev/null", "r", stdin))
+        ::_exit(127);
+      if (input == Input::Pipe) ::close(pipeEnds[1]);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
+    if (input == Input::Pipe) {
+      ::close(pipeEnds[0]);
+      input_ = pipeEnds[1];
+    }
   }
   ~CliProcess() {
+    EndInput();
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+  }
+
+  // Writes to the pipe on its standard input (less than a pipe holds, so that it never waits).
+  void Write(const std::string& text) const {
+    ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void EndInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
   }
 
   // The exit status, or -1 when the process did not end within the limit.
@@ -83,6 +107,7 @@ class CliProcess {
 
   std::string out_;
   pid_t pid_ = -1;
+  int input_ = -1;
 };
 
 class CliTest : public ::testing::Test {
@@ -283,6 +308,83 @@ TEST_F(CliTest, AuthenticatesAsTheServerAsks) {
     EXPECT_NE(run.Errors().find(c.error), std::string::npos) << c.name << ": " << run.Errors();
     EXPECT_EQ(run.Errors().find("open sesam"), std::string::npos) << c.name;
   }
+}
+
+// Without --send, lines come from standard input, here a pipe: each is sent as it arrives, a line longer than one
+// message in pieces, and the commands act: private messages both ways, a nickname change, the member list, an
+// unknown command refused, /quit. The end of the input ends the run.
+TEST_F(CliTest, LinesFromAPipeAndItsCommands) {
+  ASSERT_TRUE(server.Running());
+  CliProcess listener(dir, "listener", Args({"--channel", "kss", "--nick", "lis", "--timeout", "30"}),
+                      CliProcess::Input::Pipe);
+  ASSERT_TRUE(listener.WaitForOutput("Joined kss")) << listener.Errors() << server.Log();
+  CliProcess sender(dir, "sender", Args({"--channel", "kss", "--nick", "snd", "--timeout", "30"}),
+                    CliProcess::Input::Pipe);
+  ASSERT_TRUE(sender.WaitForOutput("Members: @lis, snd\n")) << sender.Errors() << sender.Output();
+  const std::string longLine = std::string(32 * 1024, 'x') + "yz";
+  sender.Write("hello\n/msg LIS psst\n/nick snd2\nafter the rename\n" + longLine + "\n/names\n/bogus\n//slash\n");
+  ASSERT_TRUE(listener.WaitForOutput("<snd2> /slash\n")) << listener.Output() << listener.Errors();
+  listener.Write("/msg snd2 back at you\n/quit see you\n");
+  EXPECT_EQ(listener.Wait(), 0) << listener.Errors();
+  ASSERT_TRUE(sender.WaitForOutput("Signoff: lis see you\n")) << sender.Output();
+  sender.EndInput();
+  EXPECT_EQ(sender.Wait(), 0) << sender.Errors();
+
+  const std::string heard = listener.Output();
+  for (const std::string& line :
+       std::vector<std::string>{"<snd> hello\n", "*snd* psst\n", "Nick: snd is now snd2\n", "<snd2> after the rename\n",
+        "<snd2> " + longLine.substr(0, 32 * 1024) + "\n<snd2> yz\n"})
+    EXPECT_NE(heard.find(line), std::string::npos) << line.substr(0, 40) << " in " << heard.substr(0, 2000);
+  EXPECT_LT(heard.find("*snd* psst"), heard.find("<snd2> after the rename"));
+  const std::string said = sender.Output();
+  for (const char* line : {"Nick: you are now snd2\n", "Members: @lis, snd2\n", "*lis* back at you\n"})
+    EXPECT_NE(said.find(line), std::string::npos) << line << " in " << said;
+  EXPECT_EQ(sender.Errors(), "silc-client: unknown command /bogus; the commands are /nick NAME, /msg NICK TEXT, "
+                             "/names and /quit [MESSAGE], and a line that begins with // is sent without its "
+                             "first /\n");
+}
+
+// The key a server presents first is recorded; a server on that address with another key is refused, with both
+// fingerprints, until the record is removed.
+TEST_F(CliTest, RefusesAServerWhoseKeyChanged) {
+  ASSERT_TRUE(server.Running());
+  const std::uint16_t port = server.Port();
+  const std::vector<std::string> args = {"--server", "127.0.0.1:" + std::to_string(port), "--key-dir", dir};
+  auto fingerprintOf = [](const server::testing::ServerProcess& s) {
+    auto key = keys::LoadPublicKey(s.Dir() + "/silc-local-server.pub");
+    return key ? keys::FingerprintText(key->Fingerprint()) : key.ErrorText();
+  };
+  const std::string record = dir + "/silc-client-server.127.0.0.1." + std::to_string(port) + ".pub";
+  CliProcess first(dir, "first", args);
+  ASSERT_EQ(first.Wait(), 0) << first.Errors();
+  EXPECT_NE(first.Output().find("Recorded the key of server 127.0.0.1:" + std::to_string(port) + ", fingerprint " +
+                                fingerprintOf(server) + ", in " + record + "\n"),
+            std::string::npos)
+      << first.Output();
+  CliProcess again(dir, "again", args);
+  ASSERT_EQ(again.Wait(), 0) << again.Errors();
+  EXPECT_EQ(again.Output().find("Recorded"), std::string::npos) << again.Output();
+
+  const std::string original = fingerprintOf(server);
+  server.Stop();
+  server::testing::ServerProcess impostor({"--port", std::to_string(port)});
+  ASSERT_TRUE(impostor.Running());
+  ASSERT_NE(fingerprintOf(impostor), original);
+  CliProcess refused(dir, "refused", args);
+  EXPECT_EQ(refused.Wait(), 1);
+  EXPECT_NE(refused.Errors().find("silc-client: the key of server 127.0.0.1:" + std::to_string(port) +
+                                  " has changed: " + record + " holds the key with fingerprint " + original +
+                                  ", the server presents " + fingerprintOf(impostor) +
+                                  "; connection refused. If the server's key was replaced on purpose, remove " +
+                                  record + " and connect again\n"),
+            std::string::npos)
+      << refused.Errors();
+  EXPECT_EQ(refused.Output().find("Joined"), std::string::npos);
+
+  std::filesystem::remove(record);
+  CliProcess renewed(dir, "renewed", args);
+  EXPECT_EQ(renewed.Wait(), 0) << renewed.Errors();
+  EXPECT_NE(renewed.Output().find("fingerprint " + fingerprintOf(impostor)), std::string::npos) << renewed.Output();
 }
 
 }  // namespace

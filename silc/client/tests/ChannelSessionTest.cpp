@@ -57,6 +57,13 @@ class Member final : public ChannelSession::Events {
   void SendingHeld(std::string_view why) override { held.emplace_back(why); }
   void Lost(const Loss& loss) override { losses.push_back(loss); }
   void Ended(std::string_view why) override { ended = why; }
+  void PrivateMessage(const ClientEntry& sender, std::uint16_t, ByteView message, const SignatureCheck&) override {
+    privates.push_back(sender.nickname + ": " + std::string(AsText(message)));
+  }
+  void PrivateMessageNotSent(std::string_view nickname, std::string_view why) override {
+    notSent.push_back(std::string(nickname) + ": " + std::string(why));
+  }
+  void NicknameChanged(std::string_view nickname) override { nicknames.emplace_back(nickname); }
 
   bool OnChannel() const { return session->GetState() == ChannelSession::State::Joined; }
 
@@ -64,7 +71,7 @@ class Member final : public ChannelSession::Events {
   std::map<std::string, Bytes> keys;  // the key each server presented first
   std::vector<std::string> servers;   // connected to, in order
   int joins = 0, rejoins = 0;
-  std::vector<std::string> received, held, says;
+  std::vector<std::string> received, held, says, privates, notSent, nicknames;
   std::vector<Loss> losses;
   std::optional<std::string> ended;
 
@@ -301,6 +308,44 @@ TEST_F(ChannelSessionTest, AFleetUnderOneUserNameGrowsBeyondTheClientIdsOfTheNam
   });
   ASSERT_NE(member, last.session->Channel()->members.end());
   EXPECT_TRUE(member->client->nickname.starts_with("fleet-")) << member->client->nickname;
+}
+
+// Private messages by nickname: to a member of the channel at once, to a client elsewhere once the server named it,
+// and none to a nickname nobody has. A nickname change holds what is sent meanwhile, and the others reach us
+// under the new name.
+TEST_F(ChannelSessionTest, PrivateMessagesAndANicknameChange) {
+  Member& a = Add("ann", On({Local()}, false));
+  Member& b = Add("bea", On({Local()}, false));
+  ChannelSession::Settings elsewhere = On({Local()}, false);
+  elsewhere.channel.clear();
+  Member& c = Add("cy", std::move(elsewhere));
+  for (Member* m : {&a, &b, &c}) m->session->Start();
+  ASSERT_TRUE(BothOnChannel(a, b)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return c.session->GetState() == ChannelSession::State::Connected; }));
+
+  EXPECT_EQ(a.session->SendPrivate("BEA", 0, Copy("to a member")), ChannelSession::SendOutcome::Sent);
+  EXPECT_EQ(a.session->SendPrivate("cy", 0, Copy("to a stranger")), ChannelSession::SendOutcome::Queued);
+  EXPECT_EQ(a.session->SendPrivate("nobody", 0, Copy("lost")), ChannelSession::SendOutcome::Queued);
+  ASSERT_TRUE(RunUntil([&] { return !b.privates.empty() && !c.privates.empty() && !a.notSent.empty(); }));
+  EXPECT_EQ(b.privates, std::vector<std::string>{"ann: to a member"});
+  EXPECT_EQ(c.privates, std::vector<std::string>{"ann: to a stranger"});
+  ASSERT_EQ(a.notSent.size(), 1u);
+  EXPECT_EQ(a.notSent[0].rfind("nobody: ", 0), 0u) << a.notSent[0];
+  EXPECT_EQ(a.session->WaitingPrivates(), 0u);
+
+  ASSERT_TRUE(a.session->ChangeNickname("anna"));
+  EXPECT_FALSE(a.session->ChangeNickname("annie")) << "one change at a time";
+  EXPECT_EQ(a.session->Send(0, Copy("renamed")), ChannelSession::SendOutcome::Queued);
+  EXPECT_EQ(a.session->SendPrivate("bea", 0, Copy("still me")), ChannelSession::SendOutcome::Queued);
+  ASSERT_TRUE(RunUntil([&] {
+    return !a.session->NicknamePending() && b.received.size() == 1 && b.privates.size() == 2;
+  }));
+  EXPECT_EQ(a.nicknames, std::vector<std::string>{"anna"});
+  EXPECT_EQ(b.received[0], "renamed");
+  EXPECT_EQ(b.privates[1], "anna: still me");
+  EXPECT_EQ(b.session->SendPrivate("anna", 0, Copy("hello anna")), ChannelSession::SendOutcome::Sent);
+  ASSERT_TRUE(RunUntil([&] { return !a.privates.empty(); }));
+  EXPECT_EQ(a.privates[0], "bea: hello anna");
 }
 
 }  // namespace

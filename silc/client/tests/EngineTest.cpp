@@ -17,6 +17,7 @@
 #include "silc/ske/KeyDerivation.h"
 #include "silc/ske/StartPayload.h"
 #include "silc/wire/Names.h"
+#include "silc/wire/PrivateMessage.h"
 #include "silc/wire/Registration.h"
 
 namespace silc::client::testing {
@@ -266,6 +267,14 @@ TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
   auto whois = server.Commands(CommandId::Whois);
   ASSERT_EQ(whois.size(), 1u);
   EXPECT_TRUE(whois[0].arguments.Has(4));
+
+  // Servers tell the joiner of its own join too: that changes neither the list nor our founder's mode.
+  server.SendNotify(NotifyType::Join,
+                    {{1, wire::EncodeIdPayload(server.clientId)}, {2, wire::EncodeIdPayload(server.channelId)}},
+                    server.channelId);
+  Pump();
+  ASSERT_EQ(channel->members.size(), 2u);
+  EXPECT_EQ(channel->members[0].mode, 3u);
 }
 
 TEST_F(EngineTest, ChannelMessagesBothWays) {
@@ -954,6 +963,10 @@ TEST_F(EngineTest, NicknameChangeKeepsTheMemberOnTheChannel) {
   EXPECT_EQ(rec.messages[0].nick, "robert");
   EXPECT_EQ(server.Commands(CommandId::Whois).size(), whois);  // no look-up needed
   EXPECT_EQ(channel->members.size(), 2u);
+  ASSERT_FALSE(rec.notes.empty());
+  EXPECT_EQ(rec.notes.back().type, static_cast<std::uint16_t>(NotifyType::NickChange));
+  EXPECT_EQ(rec.notes.back().nick, "robert");
+  EXPECT_EQ(rec.notes.back().text, "bob");
 }
 
 // A signed private message: flags | length | data | pad length | padding | signed payload, the signature over all
@@ -991,6 +1004,79 @@ TEST_F(EngineTest, PrivateMessageFromAnotherClient) {
   EXPECT_EQ(rec.privateMessages[0].nick, "bob");
   EXPECT_EQ(rec.privateMessages[0].flags, 0x0004);
   EXPECT_EQ(rec.privateMessages[0].text, "psst");
+}
+
+// Private messages go to the recipient's client ID under the session keys; signed ones verify with our key. Nothing
+// goes out before registration, to an empty ID, or when the message does not fit one packet.
+TEST_F(EngineTest, PrivateMessagesGoToTheRecipientsId) {
+  wire::ClientId bob = MakeClientId(2);
+  EXPECT_FALSE(engine->SendPrivateMessage(bob.Raw(), 0, AsBytes("too early")));
+  Connect();
+  ASSERT_TRUE(engine->SendPrivateMessage(bob.Raw(), wire::MessageFlag::Action, AsBytes("psst")));
+  ASSERT_TRUE(engine->SendPrivateMessage(bob.Raw(), wire::MessageFlag::Signed, AsBytes("vouched")));
+  Pump();
+  std::vector<wire::Packet> sent;
+  for (const wire::Packet& p : server.received)
+    if (p.type == PacketType::PrivateMessage) sent.push_back(p);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].src, server.clientId);
+  EXPECT_EQ(sent[0].dst, bob.AsId());
+  EXPECT_EQ(sent[0].flags & wire::PacketFlag::PrivateMessageKey, 0);
+  auto plain = wire::DecodePrivateMessage(sent[0].data);
+  ASSERT_TRUE(plain) << plain.ErrorText();
+  EXPECT_EQ(plain->flags, wire::MessageFlag::Action);
+  EXPECT_EQ(AsText(plain->data), "psst");
+  auto vouched = wire::DecodePrivateMessage(sent[1].data);
+  ASSERT_TRUE(vouched && vouched->signature);
+  EXPECT_EQ(vouched->signature->publicKey, ClientKeyPair().Public().Blob());
+  EXPECT_TRUE(ClientKeyPair().Public().Verify(Hash::ByName("sha1")->Digest(vouched->signature->signedData),
+                                              vouched->signature->signature));
+
+  EXPECT_FALSE(engine->SendPrivateMessage({}, 0, AsBytes("to nobody")));
+  EXPECT_FALSE(engine->SendPrivateMessage(bob.Raw(), 0, Bytes(65500, 'x')));
+  EXPECT_TRUE(engine->SendPrivateMessage(bob.Raw(), 0, Bytes(65000, 'x')));
+}
+
+// A NICK of the application changes our client ID: we stay on the channel under the new ID with the new name, and
+// commands sent before the reply wait for it, as the server drops packets under the old ID.
+TEST_F(EngineTest, ApplicationNickTakesTheNewIdOnTheChannel) {
+  wire::ClientId bob = MakeClientId(2);
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  rec.replies.clear();
+  CommandArgument nick[] = {{1, AsBytes("Ally")}};
+  const std::uint16_t ident = engine->SendCommand(static_cast<std::uint8_t>(CommandId::Nick), 0, nick);
+  ASSERT_NE(ident, 0);
+  CommandArgument users[] = {{2, AsBytes("chat")}};
+  engine->SendCommand(static_cast<std::uint8_t>(CommandId::Users), 0, users);
+  Pump();
+  EXPECT_TRUE(server.Commands(CommandId::Users).empty());
+
+  wire::ClientId renamed = MakeClientId(9);
+  server.SendReply(CommandId::Nick, ident, 0, {{2, wire::EncodeIdPayload(renamed.AsId())}, {3, AsBytes("Ally@scripted")}});
+  server.clientId = renamed.AsId();
+  Pump();
+  ASSERT_EQ(rec.replies.size(), 1u);
+  EXPECT_TRUE(rec.replies[0].success);
+  EXPECT_EQ(Copy(engine->LocalId()), Copy(renamed.Raw()));
+  ASSERT_EQ(channel->members.size(), 2u);
+  EXPECT_EQ(Copy(channel->members[0].client->id), Copy(renamed.Raw()));
+  EXPECT_EQ(channel->members[0].client->nickname, "Ally");
+  EXPECT_EQ(channel->members[0].mode, 3u);
+  ASSERT_EQ(server.Commands(CommandId::Users).size(), 1u);
+  EXPECT_EQ(server.Last(PacketType::Command)->src, renamed.AsId());
+  ASSERT_TRUE(engine->SendChannelMessage(channel, 0, AsBytes("same me")));
+  Pump();
+  EXPECT_EQ(server.Last(PacketType::ChannelMessage)->src, renamed.AsId());
+
+  // A refused NICK changes nothing, and lets what waited go.
+  const std::uint16_t refused = engine->SendCommand(static_cast<std::uint8_t>(CommandId::Nick), 0, nick);
+  engine->SendCommand(static_cast<std::uint8_t>(CommandId::Users), 0, users);
+  server.SendReply(CommandId::Nick, refused, static_cast<std::uint8_t>(wire::StatusCode::NicknameInUse), {});
+  Pump();
+  EXPECT_FALSE(rec.replies.back().success);
+  EXPECT_EQ(Copy(engine->LocalId()), Copy(renamed.Raw()));
+  EXPECT_EQ(server.Commands(CommandId::Users).size(), 2u);
 }
 
 TEST_F(EngineTest, LeaveReplyEndsTheMembership) {
