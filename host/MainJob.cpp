@@ -64,6 +64,45 @@ struct Round {
   bool Failed() const { return result < 0.0f || progress < 0.0f || !running; }
 };
 
+// Hands the --send chunks to the object once joined: all in the first joined round, or with --rate the k-th chunk
+// k/rate seconds after the join.
+class ChunkFeed {
+ public:
+  ChunkFeed(const std::vector<XmlNodePtr>& chunks, int rate) : chunks_(chunks), rate_(rate) {}
+
+  // Sends the chunks due at now; the first call is the join.
+  void Feed(KIDataTransfer1* transfer, std::chrono::steady_clock::time_point now, std::FILE* out) {
+    if (!fed_) joined_ = now;
+    fed_ = true;
+    if (Done()) return;
+    // Send tells the host nothing: whether a chunk went out, or why not, only the plug-in's own lines say. The
+    // root element goes out, not its document: the placeholder is rewritten in elements only.
+    for (const std::size_t due = Due(now); next_ < due; ++next_)
+      transfer->Send(QueryFace<KIXMLNode1>(chunks_[next_]->FirstChildElement()));
+    if (Done()) std::fprintf(out, "  handed %zu chunks to the plug-in\n", chunks_.size());
+  }
+  bool Done() const { return next_ == chunks_.size(); }
+  // Whether the channel was joined: only then can anything be owed to the server.
+  bool Fed() const { return fed_; }
+  // Says how far a feed that was cut short got.
+  void ReportUnsent(std::FILE* out) const {
+    if (fed_ && !Done()) std::fprintf(out, "  handed %zu of %zu chunks to the plug-in\n", next_, chunks_.size());
+  }
+
+ private:
+  std::size_t Due(std::chrono::steady_clock::time_point now) const {
+    if (rate_ == 0) return chunks_.size();
+    const double periods = std::chrono::duration<double>(now - joined_).count() * rate_;
+    return std::min(chunks_.size(), static_cast<std::size_t>(periods) + 1);
+  }
+
+  const std::vector<XmlNodePtr>& chunks_;
+  const int rate_;
+  bool fed_ = false;
+  std::size_t next_ = 0;
+  std::chrono::steady_clock::time_point joined_{};
+};
+
 // After Stop the object still sends what it had accepted: RunStep gives 0.0 while it does, then 1.0 once all
 // went out or -1.0 when some did not. True when all went out.
 bool AwaitStop(KIScheduledObject* object, std::FILE* out) {
@@ -78,18 +117,18 @@ bool AwaitStop(KIScheduledObject* object, std::FILE* out) {
   return false;
 }
 
-// Drives the object until its channel is joined and, once joined, the chunks are sent and the --count chunks have
-// arrived (then a few rounds more to let the last messages out), or until its session fails or ends, or the rounds
-// or the time run out, then stops it and waits until what it sent went out. Prints each round that changed
-// something. Done when the channel was joined, the chunks arrived and everything sent reached the server (or
-// nothing was to be driven).
+// Drives the object until its channel is joined and, once joined, the chunks are sent (at once or at the --rate)
+// and the --count chunks have arrived (then a few rounds more to let the last messages out), or until its session
+// fails or ends, or the rounds or the time run out, then stops it and waits until what it sent went out. Prints
+// each round that changed something. Done when the channel was joined, every chunk was sent, the chunks arrived and
+// everything sent reached the server (or nothing was to be driven).
 ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vector<XmlNodePtr>& chunks,
                const ChunkPrinter& printer, std::FILE* out) {
   if (options.rounds == 0) return kExitDone;
   auto* transfer = QueryFace<KIDataTransfer1>(object);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   Round last{0.0f, -2.0f, true};
-  bool sent = false;
+  ChunkFeed feed(chunks, options.rate);
   int linger = -1;
   for (int n = 1;; ++n) {
     const Round round{object->RunStep(), object->GetProgress(), object->IsRunning(0)};
@@ -98,24 +137,21 @@ ExitCode Drive(KIScheduledObject* object, const Options& options, const std::vec
                    round.running ? "yes" : "no");
     }
     last = round;
-    if (round.Joined() && !sent) {
-      // Send tells the host nothing: whether a chunk went out, or why not, only the plug-in's own lines say. The
-      // root element goes out, not its document: the placeholder is rewritten in elements only.
-      for (const XmlNodePtr& chunk : chunks) transfer->Send(QueryFace<KIXMLNode1>(chunk->FirstChildElement()));
-      std::fprintf(out, "  handed %zu chunks to the plug-in\n", chunks.size());
-      sent = true;
-    }
-    const bool done = round.Joined() && (options.count < 0 || printer.Received() >= options.count);
+    if (round.Joined()) feed.Feed(transfer, std::chrono::steady_clock::now(), out);
+    const bool done =
+        round.Joined() && feed.Done() && (options.count < 0 || printer.Received() >= options.count);
     if (done && linger < 0) linger = kLingerRounds;
     if (round.Failed() || linger == 0 || n == options.rounds || std::chrono::steady_clock::now() >= deadline) break;
     if (linger > 0) --linger;
     std::this_thread::sleep_for(kRoundPause);
   }
   object->Stop();
+  feed.ReportUnsent(out);
   std::fprintf(out, "  stopped after %d chunks\n", printer.Received());
   // Nothing can be owed by a session that never joined: it sent nothing.
-  const bool flushed = !sent || AwaitStop(object, out);
-  if (!last.Joined() || (options.count >= 0 && printer.Received() < options.count)) return kExitSessionFailed;
+  const bool flushed = !feed.Fed() || AwaitStop(object, out);
+  if (!last.Joined() || !feed.Done() || (options.count >= 0 && printer.Received() < options.count))
+    return kExitSessionFailed;
   return flushed ? kExitDone : kExitNotSent;
 }
 

@@ -66,6 +66,9 @@ const std::vector<Option>& Table() {
          o.sendFiles.push_back(text);
          return std::nullopt;
        }},
+      {.name = "rate", .value = "N",
+       .help = "send the --send chunks at N per second from the join, not all at once",
+       .apply = NumberInto(&Options::rate, 1, kMaxCount)},
       {.name = "echo", .help = "send every received chunk back", .flag = &Options::echo},
       {.name = "sign", .help = "sign every chunk sent, with the key pair (its public key goes along)",
        .flag = &Options::sign},
@@ -90,7 +93,8 @@ std::string UsageText() {
          "Loads the transfer plug-in MODULE (a path, e.g. build/DataTransfer_SILC/DataTransfer_SILC.so),\n"
          "configures it and prints its faces and names, then drives its scheduling face until its channel\n"
          "is joined, its session fails or ends, or the rounds or the time run out, printing its progress;\n"
-         "once joined it sends the --send chunks and waits for --count chunks, then stops the object.\n"
+         "once joined it sends the --send chunks (all at once, or at the --rate) and waits for --count\n"
+         "chunks, then stops the object.\n"
          "\n"
          "Options:\n" +
          kss::cmdline::HelpText(Table()) +
@@ -98,7 +102,7 @@ std::string UsageText() {
          "Exit status:\n"
          "  0  joined, got the --count chunks and every chunk sent reached the server (or not driven), or\n"
          "     after --help or --version\n"
-         "  1  not joined, or fewer chunks in time\n"
+         "  1  not joined, or fewer chunks received in time, or (with --rate) not all sent in time\n"
          "  2  bad command line or chunk file\n"
          "  3  the module or its GetComponentInfo could not be loaded\n"
          "  4  the key directory is unusable\n"

@@ -25,6 +25,7 @@ struct Options {
   int timeoutSeconds = 10;             // --timeout: most seconds to drive
   std::vector<KUID> subscriptions;     // --subscribe: chunk kinds to print (repeatable)
   std::vector<std::string> sendFiles;  // --send: chunk files to send once joined; "-": one chunk per input line
+  int rate = 0;                        // --rate: --send chunks sent per second; 0: all at once
   bool echo = false;                   // --echo: send every received chunk back
   bool sign = false;                   // --sign: the plug-in signs every chunk it sends
   std::optional<std::string> trustedKeys;  // --trusted-keys: accept only chunks signed by the keys in this directory

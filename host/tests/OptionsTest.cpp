@@ -34,11 +34,12 @@ TEST(Options, ReadsEveryOptionAroundTheModule) {
 
 TEST(Options, ReadsWhatToSendAndToWaitFor) {
   const Options o = std::get<Options>(Parse({"--subscribe", "{9a998734-9dd7-48d0-af93-df84b70aef3e}", "--send", "a.xml",
-                                             "--send", "-", "--echo", "--count", "2", "--sign", "--trusted-keys",
-                                             "/t", "m.so"}));
+                                             "--send", "-", "--rate", "20", "--echo", "--count", "2", "--sign",
+                                             "--trusted-keys", "/t", "m.so"}));
   ASSERT_EQ(o.subscriptions.size(), 1u);
   EXPECT_TRUE(o.subscriptions[0] == KUID::FromText("{9A998734-9DD7-48D0-AF93-DF84B70AEF3E}"));
   EXPECT_EQ(o.sendFiles, (std::vector<std::string>{"a.xml", "-"}));
+  EXPECT_EQ(o.rate, 20);
   EXPECT_TRUE(o.echo);
   EXPECT_EQ(o.count, 2);
   EXPECT_TRUE(o.sign);
@@ -55,6 +56,7 @@ TEST(Options, DefaultsLeaveTheSettingsToTheModule) {
   EXPECT_EQ(o.timeoutSeconds, 10);
   EXPECT_TRUE(o.subscriptions.empty());
   EXPECT_TRUE(o.sendFiles.empty());
+  EXPECT_EQ(o.rate, 0);
   EXPECT_FALSE(o.echo);
   EXPECT_EQ(o.count, -1);
   EXPECT_FALSE(o.sign);
@@ -82,6 +84,7 @@ TEST(Options, RefusesBadCommandLinesWithAReason) {
       {{"m.so", "--timeout=1000001"}, "--timeout: '1000001' is not a whole number"},
       {{"m.so", "--subscribe", "{not-a-kuid}"}, "--subscribe: '{not-a-kuid}' is not a KUID"},
       {{"m.so", "--count", "x"}, "--count: 'x' is not a whole number"},
+      {{"m.so", "--rate", "0"}, "--rate: '0' is not a whole number from 1 to 1000000"},
       {{"m.so", "--echo=yes"}, "option --echo takes no value"},
       {{"m.so", "--send"}, "--send needs a value"},
       {{"m.so", "--trusted-keys"}, "--trusted-keys needs a value"},

@@ -38,6 +38,12 @@ struct EngineSettings {
   // probeAnswerWait after that, the connection is given up.
   std::chrono::seconds probeAfterSilence{60};
   std::chrono::seconds probeAnswerWait{30};
+  // After a join that brings the channel members on other servers (ours, or one of a member on another server),
+  // channel messages wait in the send queue until this long has passed without such a join, and never longer than
+  // 30 s in all: a fleet whose members connect one after another then sends nothing across servers until the last
+  // is in. silcd 1.1 can lose a server's router link when packets reach the server over it while a client's key
+  // exchange runs there. On one server nothing waits. 0: messages leave at once.
+  std::chrono::milliseconds joinSettle{3000};
 };
 
 class EngineState;

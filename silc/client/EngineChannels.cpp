@@ -270,6 +270,7 @@ void EngineState::OnJoinReply(const wire::CommandPayload& reply, ByteView raw, C
     return events_.CommandReplied(false, out);
   }
   channel.joined = true;
+  SettleIfAcrossServers(channel);
   if (auto key = args.Get(7)) InstallChannelKey(channel, *key);
   WhenKnown(std::move(unknown), [this, copy = Bytes(raw.begin(), raw.end()), channelRaw = channel.id] {
     auto again = wire::DecodeCommand(copy);

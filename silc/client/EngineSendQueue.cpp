@@ -2,7 +2,10 @@
 // Channel messages too large for one packet leave as message/partial fragments, cut one at a time as the
 // connection drains; anything sent while fragments wait goes behind them, so the order of sending holds. Beyond
 // a small window of output, whole messages wait in the same queue and are encrypted only as the connection
-// drains: a change of the channel's keys or modes counts for everything that has not left yet.
+// drains: a change of the channel's keys or modes counts for everything that has not left yet. After joins across
+// servers, messages wait in the queue until the joins have settled.
+#include <algorithm>
+
 #include "silc/client/EngineState.h"
 #include "silc/core/Random.h"
 #include "silc/keys/KeyPair.h"
@@ -37,7 +40,7 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
   const bool fits = entity.size() <= max;
   // Only a data message holds a MIME entity that message/partial can carry; any other goes whole or not at all.
   if (!fits && (flags & wire::MessageFlag::Data) == 0) return false;
-  if (fits && queued_.empty() && out_.Size() < kQueueLowWater) {
+  if (fits && queued_.empty() && out_.Size() < kQueueLowWater && !Settling()) {
     const ByteView message = entity;
     return SendChannelMessage(channel, flags, message, std::move(entity));
   }
@@ -49,6 +52,7 @@ bool EngineState::SendChannelEntity(ChannelEntry* channel, std::uint16_t flags, 
 
 void EngineState::SendQueued(std::size_t outputBelow) {
   if (phase_ == Phase::Closed) queued_.clear();
+  if (Settling() && outputBelow != kEverything) return;
   std::size_t dropped = 0;
   while (!queued_.empty() && out_.Size() < outputBelow) {
     QueuedMessage& next = queued_.front();
@@ -78,6 +82,30 @@ void EngineState::SendQueued(std::size_t outputBelow) {
   if (dropped > 0)
     Say(MessageType::Warning,
         std::to_string(dropped) + " queued channel messages were dropped: the channel can no longer be sent on");
+}
+
+void EngineState::NoteJoin(const wire::Packet& packet) {
+  if (packet.type != wire::PacketType::Notify || packet.dst.Type() != wire::IdType::Channel) return;
+  auto notify = wire::DecodeNotify(packet.data);
+  if (!notify || notify->type != wire::NotifyType::Join) return;
+  if (auto joiner = ClientIdArg(notify->arguments, 1); joiner && OnAnotherServer(*joiner)) SettleAfterJoin();
+}
+
+void EngineState::SettleIfAcrossServers(const ChannelEntry& channel) {
+  for (const ChannelMember& member : channel.members) {
+    if (OnAnotherServer(member.client->id)) return SettleAfterJoin();
+  }
+}
+
+bool EngineState::OnAnotherServer(ByteView clientId) const {
+  auto id = wire::ClientId::FromRaw(clientId);
+  return id && localClientId_ && !std::ranges::equal(wire::ServerAddressOf(*id), wire::ServerAddressOf(*localClientId_));
+}
+
+void EngineState::SettleAfterJoin() {
+  if (settings_.joinSettle <= std::chrono::milliseconds::zero()) return;
+  if (!Settling()) settleSince_ = now_;
+  settledAt_ = std::min<TimePoint>(now_ + settings_.joinSettle, settleSince_ + kLongestSettle);
 }
 
 std::size_t EngineState::QueuedBytes() const {

@@ -4,7 +4,6 @@
 #include "silc/client/EngineState.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -27,7 +26,7 @@ bool EngineState::AwaitingAcknowledgement() const {
 }
 
 wire::OutputQueue EngineState::TakeOutput() {
-  SendQueued(std::numeric_limits<std::size_t>::max());
+  SendQueued(kEverything);
   return std::exchange(out_, {});
 }
 
@@ -58,6 +57,7 @@ void EngineState::Receive(ByteView data, TimePoint now) {
     auto packet = reader_.Next();
     if (!packet) return Fail(ConnectionStatus::ErrorProtocol, "bad packet from the server: " + packet.ErrorText());
     if (!packet->has_value()) break;
+    if (phase_ == Phase::Connected) NoteJoin(**packet);
     Dispatch(**packet);
   }
   AskUnasked();
@@ -104,6 +104,7 @@ TimePoint EngineState::NextTimer() const {
   TimePoint next = std::min({bringUp_.NextTimer(), rekeyAt_, keyExchange_.Deadline(), LivenessTimer()});
   for (const auto& [ident, pending] : pending_) next = std::min(next, pending.deadline);
   for (const auto& [id, ring] : channelKeys_) next = std::min(next, ring.NextExpiry());
+  if (!queued_.empty() && Settling()) next = std::min(next, settledAt_);
   return phase_ == Phase::Closed ? TimePoint::max() : next;
 }
 
@@ -120,6 +121,7 @@ void EngineState::OnTimer(TimePoint now) {
                                " s of our re-key packet going out");
   if (now >= rekeyAt_) StartRekey(now);
   CheckLiveness(now);
+  SendQueued();
 }
 
 void EngineState::StartRekey(TimePoint now) {

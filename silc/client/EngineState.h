@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,6 +108,8 @@ class EngineState {
   static constexpr std::size_t kMaxAsked = 250;
   static constexpr std::chrono::seconds kNoKeyRetry{60};
   static constexpr std::size_t kQueueLowWater = 128 * 1024;  // output bytes below which the queue sends more
+  static constexpr std::size_t kEverything = std::numeric_limits<std::size_t>::max();  // no output limit
+  static constexpr std::chrono::seconds kLongestSettle{30};  // the longest wait after joins, however many follow
 
   EngineState(const Events& events, EngineSettings settings);
 
@@ -247,8 +250,17 @@ class EngineState {
   // The most message bytes one message with these flags carries on channel: a signed one leaves room for its
   // signed payload. 0 when the channel cannot be sent on (or a signed message cannot be signed).
   std::size_t RoomFor(const ChannelEntry* channel, std::uint16_t flags);
-  // Sends queued messages while the output holds less than outputBelow bytes.
+  // Sends queued messages while the output holds less than outputBelow bytes; while the channels settle after a
+  // join only when asked for kEverything (the output handed over for good).
   void SendQueued(std::size_t outputBelow = kQueueLowWater);
+  // Joins across servers: a JOIN notification of a client of another server, seen on arrival, and our own join on a
+  // channel with such members, make messages wait settings_.joinSettle from then, but no longer than
+  // kLongestSettle after the settling began.
+  void NoteJoin(const wire::Packet& packet);
+  void SettleIfAcrossServers(const ChannelEntry& channel);
+  bool OnAnotherServer(ByteView clientId) const;
+  void SettleAfterJoin();
+  bool Settling() const { return now_ < settledAt_; }
 
   // Channel modes (EngineChannelModes.cpp).
   void OnChannelModeReply(const wire::CommandPayload& reply, CommandReply& out);
@@ -319,6 +331,8 @@ class EngineState {
   std::map<Bytes, int, IdLess> heldJoins_;  // JOIN notifications held, by channel ID
   std::size_t heldBytes_ = 0;
   std::deque<QueuedMessage> queued_;
+  TimePoint settleSince_{};  // when the current settling after joins began
+  TimePoint settledAt_{};    // queued channel messages wait until then
   std::deque<Outgoing> outgoing_;
   std::uint64_t acknowledged_ = 0;  // stream position up to which the server's side acknowledged the bytes
   std::map<Bytes, SenderKey, IdLess> senderKeys_;

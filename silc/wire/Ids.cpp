@@ -27,6 +27,12 @@ void AppendIdPayload(ByteWriter& out, const Id& id) {
   out.U16(static_cast<std::uint16_t>(id.Type())).Len16(id.Raw());
 }
 
+ByteView ServerAddressOf(const ClientId& id) {
+  constexpr std::size_t kRandomAndHash = 1 + 11;
+  const ByteView raw = id.Raw();
+  return raw.size() > kRandomAndHash ? raw.first(raw.size() - kRandomAndHash) : ByteView{};
+}
+
 Bytes EncodeIdPayload(const Id& id) {
   Bytes out;
   out.reserve(4 + id.Length());

@@ -64,6 +64,10 @@ using ClientId = TypedId<IdType::Client>;
 using ServerId = TypedId<IdType::Server>;
 using ChannelId = TypedId<IdType::Channel>;
 
+// The IP address of the server that gave a client ID (4 bytes for IPv4, 16 for IPv6): what comes before its random
+// byte and the 11 bytes of its nickname's hash. Empty for an ID too short to hold one.
+ByteView ServerAddressOf(const ClientId& id);
+
 // ID payload: u16 type | u16 length | raw ID.
 Bytes EncodeIdPayload(const Id& id);
 void AppendIdPayload(ByteWriter& out, const Id& id);

@@ -309,6 +309,79 @@ TEST_F(EngineTest, ChannelMessagesBothWays) {
   EXPECT_EQ(rec.messages[0].channel, channel);
 }
 
+// After a join across servers, entities wait until joinSettle has passed without another such join, then leave in
+// the order given; a join on our own server makes nothing wait.
+TEST_F(EngineTest, EntitiesWaitUntilJoinsAcrossServersHaveSettled) {
+  wire::ClientId bob = MakeClientId(2, 2), carol = MakeClientId(3, 3), dave = MakeClientId(4);
+  server.directory[Copy(carol.Raw())] = {"carol", "carol@host", "Carol C"};
+  server.directory[Copy(dave.Raw())] = {"dave", "dave@host", "Dave D"};
+  ChannelEntry* channel = JoinWith({{bob, "bob"}});
+  ASSERT_NE(channel, nullptr);
+  const TimePoint joined = now;
+  auto sent = [&] {
+    std::vector<std::string> texts;
+    for (const wire::Packet& p : server.received)
+      if (p.type == PacketType::ChannelMessage) texts.emplace_back(AsText(server.OpenMessage(p)->data));
+    return texts;
+  };
+  auto joins = [&](const wire::ClientId& who) {
+    server.SendNotify(NotifyType::Join,
+                      {{1, wire::EncodeIdPayload(who.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
+                      server.channelId);
+  };
+
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'1'}));
+  AdvanceTo(joined + seconds(2));
+  joins(carol);
+  Pump();  // carol, of a third server, joins 2 s after us: the wait runs to 5 s
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'2'}));
+  AdvanceTo(joined + std::chrono::milliseconds(4999));
+  EXPECT_TRUE(sent().empty());
+  EXPECT_GT(engine->QueuedBytes(), 0u);
+  EXPECT_LE(engine->NextTimer(), joined + seconds(5));
+  AdvanceTo(joined + seconds(5));
+  EXPECT_EQ(sent(), (std::vector<std::string>{"1", "2"}));
+
+  joins(dave);
+  Pump();
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'3'}));
+  Pump();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"1", "2", "3"})) << "a join on our server: at once";
+}
+
+// Joins across servers that never stop hold entities no longer than kLongestSettle; output handed over for good
+// takes them at once.
+TEST_F(EngineTest, EndlessJoinsHoldEntitiesOnlySoLong) {
+  ChannelEntry* channel = JoinWith({{MakeClientId(2, 2), "bob"}});
+  ASSERT_NE(channel, nullptr);
+  const TimePoint joined = now;
+  auto joins = [&](std::uint8_t tag) {
+    wire::ClientId joiner = MakeClientId(tag, 2);
+    server.directory[Copy(joiner.Raw())] = {"j" + std::to_string(tag), "j@host", "J"};
+    server.SendNotify(NotifyType::Join,
+                      {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
+                      server.channelId);
+  };
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'x'}));
+  for (int n = 1; seconds(2 * n) < EngineState::kLongestSettle; ++n) {  // a join every 2 s
+    now = joined + seconds(2 * n) - std::chrono::milliseconds(1);
+    joins(static_cast<std::uint8_t>(10 + n));
+    AdvanceTo(now);
+    EXPECT_EQ(server.Last(PacketType::ChannelMessage), nullptr) << "after " << 2 * n << " s";
+  }
+  AdvanceTo(joined + EngineState::kLongestSettle);
+  ASSERT_NE(server.Last(PacketType::ChannelMessage), nullptr);
+
+  // The next join starts a new wait; what waits then still goes when the output is handed over for good.
+  joins(99);
+  Pump();
+  ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'y'}));
+  Pump();
+  EXPECT_EQ(AsText(server.OpenMessage(*server.Last(PacketType::ChannelMessage))->data), "x");
+  server.Receive(engine->TakeOutput().Pending());
+  EXPECT_EQ(AsText(server.OpenMessage(*server.Last(PacketType::ChannelMessage))->data), "y");
+}
+
 // An entity longer than one channel message leaves as message/partial fragments cut as the output drains, each
 // fitting one message; one that fits goes whole, and what is sent while fragments wait stays behind them.
 TEST_F(EngineTest, LargeEntityLeavesAsFragmentsInOrder) {

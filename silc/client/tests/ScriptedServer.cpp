@@ -44,8 +44,8 @@ const keys::KeyPair& StrangerKeyPair() {
   return pair;
 }
 
-wire::ClientId MakeClientId(std::uint8_t tag) {
-  std::uint8_t raw[16] = {0x7F, 0, 0, 1, tag};
+wire::ClientId MakeClientId(std::uint8_t tag, std::uint8_t serverHost) {
+  std::uint8_t raw[16] = {0x7F, 0, 0, serverHost, tag};
   for (int i = 5; i < 16; ++i) raw[i] = static_cast<std::uint8_t>(tag * 7 + i);
   return *wire::ClientId::FromRaw(raw);
 }

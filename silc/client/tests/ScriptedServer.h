@@ -119,6 +119,7 @@ class ScriptedServer {
   std::vector<Key> keys_;  // newest last
 };
 
-wire::ClientId MakeClientId(std::uint8_t tag);
+// A client ID given by the server at 127.0.0.serverHost (this scripted server is 127.0.0.1).
+wire::ClientId MakeClientId(std::uint8_t tag, std::uint8_t serverHost = 1);
 
 }  // namespace silc::client::testing

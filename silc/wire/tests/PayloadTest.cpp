@@ -61,6 +61,23 @@ TEST(IdPayload, ListsHaveExactlyTheirCount) {
   EXPECT_FALSE(DecodeIdPayloadList(two, 0xFFFFFFFF)) << "absurd count";
 }
 
+// A client ID begins with the address of the server that gave it: 4 bytes for IPv4, 16 for IPv6.
+TEST(ClientIdLayout, ServerAddressIsWhatPrecedesTheRandomByteAndTheHash) {
+  const struct {
+    const char* raw;
+    const char* address;
+  } cases[] = {
+      {"7f000001 df 8da843ff65205a61374b09", "7f000001"},
+      {"20010db8000000000000000000000001 07 8da843ff65205a61374b09", "20010db8000000000000000000000001"},
+      {"8da843ff65205a61374b09", ""},  // too short to hold an address
+  };
+  for (const auto& c : cases) {
+    auto id = ClientId::FromRaw(Hex(c.raw));
+    ASSERT_TRUE(id) << c.raw;
+    EXPECT_EQ(Bytes(ServerAddressOf(*id).begin(), ServerAddressOf(*id).end()), Hex(c.address)) << c.raw;
+  }
+}
+
 TEST(Command, EncodesTheLayoutAndDropsEmptyArguments) {
   // IDENTIFY, ident 1, argument 5 = own client ID payload; an empty argument is left out of argc.
   const Argument arguments[] = {{1, {}}, {5, kClientIdPayload}};
