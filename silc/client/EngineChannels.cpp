@@ -57,6 +57,16 @@ bool EngineState::HasAudience(const ChannelEntry& channel) const {
                      [this](const ChannelMember& member) { return member.client != self_; });
 }
 
+bool EngineState::SignerFor(std::uint16_t flags, std::string_view what, std::optional<wire::MessageSigner>& signer) {
+  if ((flags & wire::MessageFlag::Signed) == 0) return true;
+  if (settings_.keyPair == nullptr) {
+    Say(MessageType::Error, "cannot sign the " + std::string(what) + ": no key pair");
+    return false;
+  }
+  signer = MessageSignerFor(*settings_.keyPair);
+  return true;
+}
+
 // A message on a channel where nobody else is reaches no one, and it is not written at all: silcd 1.1 loses the
 // session of a member that sends alone on its channel while another client arrives (its next packets fail the
 // MAC check there), real 1.1 clients as much as ours. Once anyone else is on the channel, messages go out again.
@@ -66,13 +76,7 @@ bool EngineState::SendChannelMessage(ChannelEntry* channel, std::uint16_t flags,
   if (!sending) return false;
   if (!HasAudience(*channel)) return true;
   std::optional<wire::MessageSigner> signer;
-  if ((flags & wire::MessageFlag::Signed) != 0) {
-    if (settings_.keyPair == nullptr) {
-      Say(MessageType::Error, "cannot sign the channel message: no key pair");
-      return false;
-    }
-    signer = MessageSignerFor(*settings_.keyPair);
-  }
+  if (!SignerFor(flags, "channel message", signer)) return false;
   auto payload =
       sending->key.Encrypt(flags, message, *localClientId_, sending->channel, signer ? &*signer : nullptr);
   if (!payload) {
@@ -198,13 +202,7 @@ bool EngineState::SendPrivateMessage(ByteView recipient, std::uint16_t flags, By
   auto to = wire::ClientId::FromRaw(recipient);
   if (phase_ != Phase::Connected || !to || !localClientId_) return false;
   std::optional<wire::MessageSigner> signer;
-  if ((flags & wire::MessageFlag::Signed) != 0) {
-    if (settings_.keyPair == nullptr) {
-      Say(MessageType::Error, "cannot sign the private message: no key pair");
-      return false;
-    }
-    signer = MessageSignerFor(*settings_.keyPair);
-  }
+  if (!SignerFor(flags, "private message", signer)) return false;
   auto payload = wire::EncodePrivateMessage(flags, message, signer ? &*signer : nullptr);
   if (payload && payload->size() > wire::MaxPacketData(localClientId_->AsId(), to->AsId()))
     payload = Error{"a private message of " + std::to_string(message.size()) + " bytes does not fit one packet"};

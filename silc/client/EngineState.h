@@ -235,6 +235,9 @@ class EngineState {
     wire::ChannelId channel;
   };
   std::optional<Sending> SendingOn(const ChannelEntry* channel);
+  // The signer of a message with these flags, left empty for an unsigned one. False, and said ("cannot sign the
+  // WHAT: no key pair"), when a signed message cannot be signed.
+  bool SignerFor(std::uint16_t flags, std::string_view what, std::optional<wire::MessageSigner>& signer);
   void OnChannelMessage(const wire::Packet& packet);
   // In private-key mode, and on a private-only channel, only messages under the channel's private keys count.
   bool TakesOnlyPrivateKeys(const ChannelEntry& channel) const;
