@@ -85,6 +85,12 @@ class EngineTest : public ::testing::Test {
     return Join();
   }
 
+  // The server's JOIN notification: joiner came onto our channel.
+  void NotifyJoin(const wire::Id& joiner) {
+    server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(joiner)}, {2, wire::EncodeIdPayload(server.channelId)}},
+                      server.channelId);
+  }
+
   void AdvanceTo(TimePoint when) {
     now = when;
     engine->OnTimer(now);
@@ -269,9 +275,7 @@ TEST_F(EngineTest, JoinReplyGivesTheChannelWithItsMembersResolved) {
   EXPECT_TRUE(whois[0].arguments.Has(4));
 
   // Servers tell the joiner of its own join too: that changes neither the list nor our founder's mode.
-  server.SendNotify(NotifyType::Join,
-                    {{1, wire::EncodeIdPayload(server.clientId)}, {2, wire::EncodeIdPayload(server.channelId)}},
-                    server.channelId);
+  NotifyJoin(server.clientId);
   Pump();
   ASSERT_EQ(channel->members.size(), 2u);
   EXPECT_EQ(channel->members[0].mode, 3u);
@@ -324,15 +328,10 @@ TEST_F(EngineTest, EntitiesWaitUntilJoinsAcrossServersHaveSettled) {
       if (p.type == PacketType::ChannelMessage) texts.emplace_back(AsText(server.OpenMessage(p)->data));
     return texts;
   };
-  auto joins = [&](const wire::ClientId& who) {
-    server.SendNotify(NotifyType::Join,
-                      {{1, wire::EncodeIdPayload(who.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
-                      server.channelId);
-  };
 
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'1'}));
   AdvanceTo(joined + seconds(2));
-  joins(carol);
+  NotifyJoin(carol.AsId());
   Pump();  // carol, of a third server, joins 2 s after us: the wait runs to 5 s
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'2'}));
   AdvanceTo(joined + std::chrono::milliseconds(4999));
@@ -342,7 +341,7 @@ TEST_F(EngineTest, EntitiesWaitUntilJoinsAcrossServersHaveSettled) {
   AdvanceTo(joined + seconds(5));
   EXPECT_EQ(sent(), (std::vector<std::string>{"1", "2"}));
 
-  joins(dave);
+  NotifyJoin(dave.AsId());
   Pump();
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'3'}));
   Pump();
@@ -358,9 +357,7 @@ TEST_F(EngineTest, EndlessJoinsHoldEntitiesOnlySoLong) {
   auto joins = [&](std::uint8_t tag) {
     wire::ClientId joiner = MakeClientId(tag, 2);
     server.directory[Copy(joiner.Raw())] = {"j" + std::to_string(tag), "j@host", "J"};
-    server.SendNotify(NotifyType::Join,
-                      {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
-                      server.channelId);
+    NotifyJoin(joiner.AsId());
   };
   ASSERT_TRUE(engine->SendChannelEntity(channel, 0x0080, Bytes{'x'}));
   for (int n = 1; seconds(2 * n) < EngineState::kLongestSettle; ++n) {  // a join every 2 s
@@ -499,9 +496,7 @@ TEST_F(EngineTest, NothingIsWrittenToAChannelWithoutOtherMembers) {
   Bytes privateMessage;
   ByteWriter(privateMessage).U16(0).Len16("psst").Len16("pad");
   server.Send(PacketType::PrivateMessage, server.clientId, privateMessage, &carol.AsId());
-  server.SendNotify(NotifyType::Join,
-                    {{1, wire::EncodeIdPayload(bob.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
-                    server.channelId);
+  NotifyJoin(bob.AsId());
   Pump();
   EXPECT_EQ(channel->members.size(), 1u) << "the JOIN is still held";
   ASSERT_TRUE(engine->SendChannelMessage(channel, 0x0080, AsBytes("to bob")));
@@ -658,8 +653,7 @@ TEST_F(EngineTest, SendersKeysAreKeptByClientIdUntilItChanges) {
 
   // After a signoff the ID's key is forgotten: the same ID back on the channel is asked for anew.
   server.SendNotify(NotifyType::Signoff, {{1, wire::EncodeIdPayload(robert.AsId())}}, wire::Id{});
-  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(robert.AsId())}, {2, wire::EncodeIdPayload(server.channelId)}},
-                    server.channelId);
+  NotifyJoin(robert.AsId());
   server.RelayMessage(robert, wire::MessageFlag::Signed, "back", 0, &bobSigns);
   Pump();
   ASSERT_EQ(rec.messages.size(), 6u);
@@ -796,7 +790,6 @@ TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
   ASSERT_NE(JoinWith({}), nullptr);
   rec.notes.clear();
   const std::size_t before = server.Commands(CommandId::Whois).size();
-  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
   constexpr int kJoiners = 300;
   std::vector<std::string> expected;
   for (int i = 0; i < kJoiners; ++i) {
@@ -807,8 +800,7 @@ TEST_F(EngineTest, AJoinStormIsResolvedWithFewWhoisQueries) {
       server.directory[Copy(joiner.Raw())] = {nick, nick + "@host", nick};
       expected.push_back(nick);
     }
-    server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, channelId}},
-                      server.channelId);
+    NotifyJoin(joiner.AsId());
   }
   engine->Receive(server.TakeOutput(), now);
   Pump();
@@ -829,14 +821,12 @@ TEST_F(EngineTest, JoinersThatComeWhileAWhoisIsUnansweredAreAskedForTogether) {
   rec.notes.clear();
   server.answerWhois = false;
   const std::size_t before = server.Commands(CommandId::Whois).size();
-  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
   std::vector<std::string> expected;
   for (std::uint8_t tag = 10; tag < 14; ++tag) {
     const wire::ClientId joiner = MakeClientId(tag);
     expected.push_back("joiner" + std::to_string(tag));
     server.directory[Copy(joiner.Raw())] = {expected.back(), "j@host", "J"};
-    server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(joiner.AsId())}, {2, channelId}},
-                      server.channelId);
+    NotifyJoin(joiner.AsId());
     Pump();  // one pass each
   }
   EXPECT_EQ(server.Commands(CommandId::Whois).size(), before + 1);
@@ -912,8 +902,7 @@ TEST_F(EngineTest, HeldChannelMessagesAreReadUnderTheKeyTheyCameUnder) {
   ASSERT_NE(JoinWith({{bob, "bob"}}), nullptr);
   server.directory[Copy(carol.Raw())] = {"carol", "carol@host", "Carol C"};
   server.answerWhois = false;
-  const Bytes channelId = wire::EncodeIdPayload(server.channelId);
-  server.SendNotify(NotifyType::Join, {{1, wire::EncodeIdPayload(carol.AsId())}, {2, channelId}}, server.channelId);
+  NotifyJoin(carol.AsId());
   Pump();
   rec.reported.clear();
 
