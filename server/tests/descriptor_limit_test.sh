@@ -5,13 +5,7 @@
 # Usage: descriptor_limit_test.sh silc-local-server
 set -uo pipefail
 server=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../tests/loopback.sh"
 
 # start NAME ULIMIT-OPTIONS [SERVER-OPTION...]: the server under those limits; its PID in $pid.
 start() {
@@ -30,30 +24,20 @@ start() {
   exit 1
 }
 
-failures=0
 hard=$(ulimit -Hn)
 
 # A soft limit below the hard one is raised to it; nothing is capped that fits.
 start raised "-Sn 64" --max-connections 40
 read -r soft_now hard_now < <(awk '/^Max open files/ { print $4, $5 }' "/proc/$pid/limits")
-if [ "$soft_now" != "$hard_now" ]; then
-  echo "FAIL: the soft descriptor limit stayed $soft_now under a hard limit of $hard_now"
-  failures=$((failures + 1))
-fi
-if grep -q "capped" "$work/raised.err"; then
-  echo "FAIL: a limit that fits was said to be capped:"
-  cat "$work/raised.err"
-  failures=$((failures + 1))
-fi
+[ "$soft_now" = "$hard_now" ] || fail "the soft descriptor limit stayed $soft_now under a hard limit of $hard_now"
+grep -q "capped" "$work/raised.err" && fail "a limit that fits was said to be capped: $(cat "$work/raised.err")"
 
 # A hard limit of 64 leaves room for 48 connections besides the server's own descriptors: that is said, once.
 if [ "$hard" = unlimited ] || [ "$hard" -ge 64 ]; then
   start capped "-n 64" --max-connections 500
   if [ "$(grep -c "max-connections 500 is capped at 48: the descriptor limit (RLIMIT_NOFILE) is 64" \
     "$work/capped.err")" != 1 ]; then
-    echo "FAIL: the cap was not said once:"
-    cat "$work/capped.err"
-    failures=$((failures + 1))
+    fail "the cap was not said once: $(cat "$work/capped.err")"
   fi
 fi
 
